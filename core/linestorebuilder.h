@@ -1,0 +1,40 @@
+#ifndef LINESTOREBUILDER_H
+#define LINESTOREBUILDER_H
+
+#include "linestore.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringDecoder>
+
+#include <optional>
+
+// Turns the bytes of an index, handed over in pieces of any size, into a LineStore.
+// Each piece is decoded straight into the store's buffer, so a load holds the decoded
+// text once and never the whole file's bytes beside it.
+class LineStoreBuilder
+{
+public:
+    // expectedBytes sizes the buffer up front; it is a hint, not a limit.
+    explicit LineStoreBuilder(qsizetype expectedBytes = 0);
+
+    // False when the text would outgrow what a QString can hold.
+    bool append(QByteArrayView bytes);
+    LineStorePtr finish();
+
+private:
+    bool startDecoding();
+    qsizetype safeCut(QByteArrayView bytes) const;
+    bool decode(QByteArrayView bytes);
+    void splitLines();
+
+    std::optional<QStringDecoder> m_decoder;
+    QStringConverter::Encoding m_encoding = QStringConverter::System;
+    bool m_cutAfterAscii = false;
+    QByteArray m_pending; // bytes not decoded yet: a BOM candidate or a split character
+    qsizetype m_expectedBytes;
+    qsizetype m_used = 0;
+    std::unique_ptr<LineStore> m_store;
+};
+
+#endif // LINESTOREBUILDER_H

@@ -1,0 +1,213 @@
+#include "form1.h"
+
+#include "resultmodel.h"
+#include "windowpictures.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace {
+
+QString tr1(const char *text)
+{
+    return QCoreApplication::translate("Form1", text);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags)
+{
+    // Every later message finds the status bar in place.
+    statusBar();
+    decodePictures();
+    setObjectName(QStringLiteral("Form1"));
+    setMaximumSize(370, 505);
+    setWindowIcon(windowIconPixmap);
+
+    createWidgets();
+    createActions();
+    createMenus();
+    languageChange();
+
+    const QSize hint = minimumSizeHint();
+    resize(qMax(369, hint.width()), qMax(505, hint.height()));
+
+    createConnections();
+    loadDefaultData();
+}
+
+Form1::~Form1() = default;
+
+void Form1::decodePictures()
+{
+    // One image serves all three decodes, in this order.
+    QImage image;
+    const QByteArrayView windowIcon = windowIconPng();
+    if (image.loadFromData(windowIcon, "PNG"))
+        windowIconPixmap = QPixmap::fromImage(image);
+    const QByteArrayView openIcon = openIconPng();
+    if (image.loadFromData(openIcon, "PNG"))
+        openIconPixmap = QPixmap::fromImage(image);
+    const QByteArrayView findIcon = findIconPng();
+    if (image.loadFromData(findIcon, "PNG"))
+        findIconPixmap = QPixmap::fromImage(image);
+}
+
+void Form1::createWidgets()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("qt_central_widget"));
+    setCentralWidget(central);
+
+    pushButton1 = new QPushButton(central);
+    pushButton1->setObjectName(QStringLiteral("pushButton1"));
+    pushButton1->setGeometry(270, 430, 90, 20);
+
+    pushButton2 = new QPushButton(central);
+    pushButton2->setObjectName(QStringLiteral("pushButton2"));
+    pushButton2->setGeometry(240, 430, 20, 20);
+
+    textLabel1 = new QLabel(central);
+    textLabel1->setObjectName(QStringLiteral("textLabel1"));
+    textLabel1->setGeometry(11, 409, 100, 21);
+
+    listView1 = new QTreeView(central);
+    listView1->setObjectName(QStringLiteral("listView1"));
+    m_resultModel = new ResultModel(listView1);
+    listView1->setModel(m_resultModel);
+    listView1->setRootIsDecorated(false);
+    listView1->setItemsExpandable(false);
+    listView1->setUniformRowHeights(true);
+    // A fresh header starts out descending; a list is shown ascending by its first column.
+    listView1->setSortingEnabled(true);
+    listView1->sortByColumn(0, Qt::AscendingOrder);
+    listView1->setGeometry(10, 40, 350, 370);
+
+    lineEdit2 = new QLineEdit(central);
+    lineEdit2->setObjectName(QStringLiteral("lineEdit2"));
+    lineEdit2->setGeometry(10, 430, 220, 21);
+    lineEdit2->setFrame(true);
+
+    textLabel1_2 = new QLabel(central);
+    textLabel1_2->setObjectName(QStringLiteral("textLabel1_2"));
+    textLabel1_2->setGeometry(230, 10, 130, 27);
+    textLabel1_2->setTextFormat(Qt::RichText);
+
+    pushButton3 = new QPushButton(central);
+    pushButton3->setObjectName(QStringLiteral("pushButton3"));
+    pushButton3->setGeometry(180, 10, 41, 21);
+
+    lineEdit1 = new QLineEdit(central);
+    lineEdit1->setObjectName(QStringLiteral("lineEdit1"));
+    lineEdit1->setGeometry(10, 10, 160, 20);
+    lineEdit1->setFrame(true);
+}
+
+void Form1::createActions()
+{
+    fileOpenAction = new QAction(this);
+    fileOpenAction->setObjectName(QStringLiteral("fileOpenAction"));
+    fileOpenAction->setIcon(QIcon(openIconPixmap));
+
+    fileExitAction = new QAction(this);
+    fileExitAction->setObjectName(QStringLiteral("fileExitAction"));
+
+    editFindAction = new QAction(this);
+    editFindAction->setObjectName(QStringLiteral("editFindAction"));
+    editFindAction->setIcon(QIcon(findIconPixmap));
+}
+
+void Form1::createMenus()
+{
+    MenuBar = new QMenuBar(this);
+    MenuBar->setObjectName(QStringLiteral("MenuBar"));
+    setMenuBar(MenuBar);
+
+    fileMenu = new QMenu(this);
+    fileMenu->addAction(fileOpenAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(fileExitAction);
+    MenuBar->addMenu(fileMenu);
+
+    editMenu = new QMenu(this);
+    editMenu->addAction(editFindAction);
+    MenuBar->addMenu(editMenu);
+}
+
+void Form1::languageChange()
+{
+    setWindowTitle(tr1("Oxbrook"));
+    setWindowIconText(QString());
+    pushButton1->setText(tr1("Launch SparkIV"));
+    pushButton2->setText(tr1("..."));
+    textLabel1->setText(tr1("Location of SparkIV"));
+    m_resultModel->setHeaderLabels(tr1("Image File"), tr1("Texture File"));
+    textLabel1_2->setText(tr1("<p align=\"center\">Oxbrook Project<br>"
+                              "<font size=\"-1\">https://oxbrook.example.org</font></p>"));
+    pushButton3->setText(tr1("Find"));
+
+    // Qt 6 has one text per action: the menu text, with the plain text as icon text and tip.
+    fileOpenAction->setIconText(tr1("Open"));
+    fileOpenAction->setText(tr1("&Open..."));
+    fileOpenAction->setToolTip(tr1("Open"));
+    fileOpenAction->setShortcut(QKeySequence(tr1("Ctrl+O")));
+    fileExitAction->setIconText(tr1("E&xit"));
+    fileExitAction->setText(tr1("E&xit"));
+    fileExitAction->setToolTip(tr1("Exit"));
+    fileExitAction->setShortcut(QKeySequence());
+    editFindAction->setIconText(tr1("Find"));
+    editFindAction->setText(tr1("&Find..."));
+    editFindAction->setToolTip(tr1("Find"));
+    editFindAction->setShortcut(QKeySequence(tr1("Ctrl+F")));
+
+    if (fileMenu)
+        fileMenu->menuAction()->setText(tr1("&File"));
+    if (editMenu)
+        editMenu->menuAction()->setText(tr1("&Edit"));
+
+    // Names a screen reader reads out.
+    lineEdit1->setAccessibleName(tr1("Search"));
+    lineEdit2->setAccessibleName(tr1("Location of SparkIV"));
+    listView1->setAccessibleName(tr1("Results"));
+    pushButton1->setAccessibleName(tr1("Launch SparkIV"));
+    pushButton2->setAccessibleName(tr1("Choose SparkIV"));
+    pushButton3->setAccessibleName(tr1("Find"));
+}
+
+void Form1::createConnections()
+{
+    connect(fileOpenAction, &QAction::triggered, this, &Form1::fileOpen);
+    connect(editFindAction, &QAction::triggered, this, &Form1::editFind);
+    connect(lineEdit1, &QLineEdit::returnPressed, this, &Form1::lineEdit1_returnPressed);
+    connect(pushButton1, &QPushButton::clicked, this, &Form1::pushButton1_clicked);
+    connect(pushButton3, &QPushButton::clicked, this, &Form1::pushButton3_clicked);
+    connect(pushButton2, &QPushButton::clicked, this, &Form1::pushButton2_clicked);
+    connect(listView1, &QTreeView::doubleClicked, this, &Form1::listView1_doubleClicked);
+    connect(fileExitAction, &QAction::triggered, this, &QWidget::close);
+}
+
+void Form1::lineEdit1_returnPressed()
+{
+    editFind();
+}
+
+void Form1::pushButton3_clicked()
+{
+    editFind();
+}
+
+void Form1::listView1_doubleClicked(const QModelIndex &)
+{
+    pushButton1_clicked();
+}

@@ -1,0 +1,69 @@
+#ifndef FORM1_H
+#define FORM1_H
+
+#include <QMainWindow>
+#include <QPixmap>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QPushButton;
+class QTreeView;
+class ResultModel;
+
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+    ~Form1() override;
+
+    QPushButton *pushButton1;
+    QPushButton *pushButton2;
+    QLabel *textLabel1;
+    QTreeView *listView1;
+    QLineEdit *lineEdit2;
+    QLabel *textLabel1_2;
+    QPushButton *pushButton3;
+    QLineEdit *lineEdit1;
+    QMenuBar *MenuBar;
+    QMenu *fileMenu;
+    QMenu *editMenu;
+    QAction *fileOpenAction;
+    QAction *fileExitAction;
+    QAction *editFindAction;
+    QPixmap windowIconPixmap;
+    QPixmap openIconPixmap;
+    QPixmap findIconPixmap;
+
+    // The rows that listView1 shows.
+    ResultModel *resultModel() const { return m_resultModel; }
+
+public slots:
+    virtual void fileOpen();
+    virtual void editFind();
+    virtual void lineEdit1_returnPressed();
+    virtual void pushButton1_clicked();
+    virtual void pushButton3_clicked();
+    virtual void pushButton2_clicked();
+    virtual void listView1_doubleClicked(const QModelIndex &index);
+
+protected slots:
+    virtual void languageChange();
+
+private:
+    void decodePictures();
+    void createWidgets();
+    void createActions();
+    void createMenus();
+    void createConnections();
+    void loadDefaultData();
+
+    ResultModel *m_resultModel = nullptr;
+};
+
+#endif // FORM1_H

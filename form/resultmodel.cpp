@@ -1,0 +1,105 @@
+#include "resultmodel.h"
+
+#include "fields.h"
+#include "roworder.h"
+
+#include <algorithm>
+
+ResultModel::ResultModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{ }
+
+void ResultModel::setResults(LineStorePtr lines, std::vector<quint32> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    // An empty result keeps no store alive.
+    m_lines = m_rows.empty() ? nullptr : std::move(lines);
+    if (m_lines)
+        orderRows(m_rows, m_lines->ranks(LineStore::Column(m_sortColumn)), m_sortOrder);
+    endResetModel();
+}
+
+void ResultModel::setHeaderLabels(const QString &imageFile, const QString &textureName)
+{
+    m_headers[LineStore::ImageFileColumn] = imageFile;
+    m_headers[LineStore::TextureNameColumn] = textureName;
+    emit headerDataChanged(Qt::Horizontal, 0, LineStore::ColumnCount - 1);
+}
+
+QString ResultModel::text(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_rows.size() || column < 0 || column >= LineStore::ColumnCount)
+        return {};
+    return fieldOf(m_lines->line(m_rows[size_t(row)]), column).toString();
+}
+
+int ResultModel::rowCount(const QModelIndex &parent) const
+{
+    // A view counts rows in int; beyond that they stay in the model but out of sight.
+    return parent.isValid() ? 0 : int(std::min<size_t>(m_rows.size(), INT_MAX));
+}
+
+int ResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : LineStore::ColumnCount;
+}
+
+QVariant ResultModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    return text(index.row(), index.column());
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= LineStore::ColumnCount)
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_headers[section];
+    // The first click on another header sorts it ascending.
+    if (role == Qt::InitialSortOrderRole)
+        return int(Qt::AscendingOrder);
+    return {};
+}
+
+void ResultModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= LineStore::ColumnCount)
+        return;
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<quint32> linesBefore;
+    linesBefore.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        linesBefore.push_back(m_rows[size_t(index.row())]);
+
+    applyOrder(column, order);
+
+    // Keep the current row and the selection on the same lines; there are only a few.
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const auto found = std::find(m_rows.begin(), m_rows.end(), linesBefore[size_t(i)]);
+        after.append(index(int(found - m_rows.begin()), before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::applyOrder(int column, Qt::SortOrder order)
+{
+    const bool flipOnly = column == m_sortColumn;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    if (!m_lines)
+        return;
+    const std::vector<quint32> &ranks = m_lines->ranks(LineStore::Column(column));
+    if (flipOnly)
+        reverseRowOrder(m_rows, ranks);
+    else
+        orderRows(m_rows, ranks, order);
+}

@@ -1,1 +1,1 @@
-
+oxbrook_add_test(tst_window SOURCES tst_window.cpp LIBRARIES oxbrook_form)

@@ -1,0 +1,273 @@
+// Loading an index into the window and searching it, through the real widgets.
+#include "form1.h"
+#include "processwide.h"
+#include "resultmodel.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "testsupport.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray sampleIndex = "// sample\n"
+                               "harbour/crane.img:rust_hook\tsize 64\n"
+                               "attic/box.img:Brick_wall\n"
+                               "meadow/gate.img:brick_wall:dxt1\n"
+                               "\tnotes only\n"
+                               "meadow/gate.img:moss\n"
+                               " attic/box.img : rope \n"
+                               "loose_sheet.img\n";
+
+using Rows = QList<QStringList>;
+
+Rows shownRows(const Form1 &window)
+{
+    Rows rows;
+    const ResultModel *model = window.resultModel();
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows.append({model->text(row, 0), model->text(row, 1)});
+    return rows;
+}
+
+QString message(Form1 &window)
+{
+    return window.statusBar()->currentMessage();
+}
+
+void search(Form1 &window, const QString &term)
+{
+    window.lineEdit1->setText(term);
+    window.editFind();
+}
+
+} // namespace
+
+class TestLoadSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startUpLoad();
+    void startUpWithoutIndex();
+    void search_data();
+    void search();
+    void repeatedSearchDoesNotDouble();
+    void headerClicksSortAndReverse();
+    void fileOpen_data();
+    void fileOpen();
+    void rowsSurviveALaterLoad();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousFolder;
+};
+
+void TestLoadSearch::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder->path());
+    dataLines.reset();
+}
+
+void TestLoadSearch::cleanup()
+{
+    QDir::setCurrent(m_previousFolder);
+    m_folder.reset();
+}
+
+void TestLoadSearch::startUpLoad()
+{
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    Form1 window;
+    // Set before the window is first shown.
+    QVERIFY(!window.isVisible());
+    QCOMPARE(message(window), QStringLiteral("Loaded vozevoviz_1.txt"));
+    QCOMPARE(dataFileName, QStringLiteral("vozevoviz_1.txt"));
+    QVERIFY(dataLines);
+    QCOMPARE(dataLines->size(), 7);
+    QCOMPARE(window.resultModel()->rowCount(), 0);
+}
+
+void TestLoadSearch::startUpWithoutIndex()
+{
+    Form1 window;
+    QCOMPARE(message(window), QStringLiteral("Failed to load data file vozevoviz_1.txt"));
+    ::search(window, QString());
+    QCOMPARE(message(window), QStringLiteral("No matches found"));
+    QCOMPARE(window.resultModel()->rowCount(), 0);
+}
+
+void TestLoadSearch::search_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("empty term lists all, by image file")
+        << ""
+        << Rows {{"", ""}, {" attic/box.img ", " rope "}, {"attic/box.img", "Brick_wall"},
+               {"harbour/crane.img", "rust_hook"}, {"loose_sheet.img", ""},
+               {"meadow/gate.img", "brick_wall"}, {"meadow/gate.img", "moss"}}
+        << "Found 7 results";
+    QTest::newRow("case matters") << "brick" << Rows {{"meadow/gate.img", "brick_wall"}}
+                                  << "Found 1 results";
+    QTest::newRow("blanks matter")
+        << " rope" << Rows {{" attic/box.img ", " rope "}} << "Found 1 results";
+    QTest::newRow("after the TAB")
+        << "size 64" << Rows {{"harbour/crane.img", "rust_hook"}} << "Found 1 results";
+    QTest::newRow("line starting with a TAB") << "notes" << Rows {{"", ""}} << "Found 1 results";
+    QTest::newRow("across a colon")
+        << "img:B" << Rows {{"attic/box.img", "Brick_wall"}} << "Found 1 results";
+    QTest::newRow("third field") << "dxt1" << Rows {{"meadow/gate.img", "brick_wall"}}
+                                 << "Found 1 results";
+    QTest::newRow("equal image files in file order")
+        << "gate" << Rows {{"meadow/gate.img", "brick_wall"}, {"meadow/gate.img", "moss"}}
+        << "Found 2 results";
+    QTest::newRow("comments are not searched") << "sample" << Rows {} << "No matches found";
+    QTest::newRow("no match") << "slate" << Rows {} << "No matches found";
+}
+
+void TestLoadSearch::search()
+{
+    QFETCH(QString, term);
+    QFETCH(Rows, rows);
+    QFETCH(QString, message);
+
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    Form1 window;
+    ::search(window, term);
+    QCOMPARE(shownRows(window), rows);
+    QCOMPARE(::message(window), message);
+}
+
+void TestLoadSearch::repeatedSearchDoesNotDouble()
+{
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex + "attic/box.img:Brick_wall\n");
+    Form1 window;
+    ::search(window, QStringLiteral("Brick"));
+    const Rows first = shownRows(window);
+    QCOMPARE(first.size(), 2); // a line that occurs twice gives two rows
+    ::search(window, QStringLiteral("Brick"));
+    QCOMPARE(shownRows(window), first);
+    QCOMPARE(message(window), QStringLiteral("Found 2 results"));
+}
+
+void TestLoadSearch::headerClicksSortAndReverse()
+{
+    writeFile(
+        QStringLiteral("vozevoviz_1.txt"), "b.img:tex_2\na.img:tex_3\nc.img:tex_1\na.img:tex_0\n");
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ::search(window, QString());
+    const auto column = [&](int c) {
+        QStringList texts;
+        for (const QStringList &row : shownRows(window))
+            texts += row[c];
+        return texts;
+    };
+    QCOMPARE(column(0), (QStringList {"a.img", "a.img", "b.img", "c.img"}));
+    QCOMPARE(column(1), (QStringList {"tex_3", "tex_0", "tex_2", "tex_1"}));
+
+    QHeaderView *header = window.listView1->header();
+    const auto clickHeader = [&](int section) {
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    clickHeader(1);
+    QCOMPARE(column(1), (QStringList {"tex_0", "tex_1", "tex_2", "tex_3"}));
+    clickHeader(1);
+    QCOMPARE(column(1), (QStringList {"tex_3", "tex_2", "tex_1", "tex_0"}));
+    // Another header starts ascending; equal image files stay in file order both ways.
+    clickHeader(0);
+    QCOMPARE(column(1), (QStringList {"tex_3", "tex_0", "tex_2", "tex_1"}));
+    clickHeader(0);
+    QCOMPARE(column(0), (QStringList {"c.img", "b.img", "a.img", "a.img"}));
+    QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_3", "tex_0"}));
+
+    // The current row follows its line through a re-sort.
+    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
+    QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
+    clickHeader(1);
+    QCOMPARE(window.listView1->currentIndex().row(), 2);
+    QCOMPARE(window.resultModel()->text(2, 1), QStringLiteral("tex_2"));
+}
+
+void TestLoadSearch::fileOpen_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("searchFinds");
+
+    QTest::newRow("a readable file replaces the index") << "other.txt"
+                                                        << "Loaded %1/other.txt"
+                                                        << "Found 2 results";
+    QTest::newRow("the same file again gives each line once") << "vozevoviz_1.txt"
+                                                              << "Loaded %1/vozevoviz_1.txt"
+                                                              << "Found 7 results";
+    QTest::newRow("cancel keeps index and message") << QString() << "Loaded vozevoviz_1.txt"
+                                                    << "Found 7 results";
+    QTest::newRow("a file that cannot be read keeps the index")
+        << "fifo.txt"
+        << "Failed to load data file %1/fifo.txt"
+        << "Found 7 results";
+}
+
+void TestLoadSearch::fileOpen()
+{
+    QFETCH(QString, choice);
+    QFETCH(QString, message);
+    QFETCH(QString, searchFinds);
+
+    const QString folder = QDir::currentPath();
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    writeFile(QStringLiteral("other.txt"), "x.img:one\ny.img:two\n");
+    QCOMPARE(mkfifo("fifo.txt", 0600), 0);
+
+    Form1 window;
+    window.show();
+    answerNextFileDialog(choice.isNull() ? QString() : folder + '/' + choice);
+    window.fileOpenAction->trigger();
+
+    QCOMPARE(lastFileDialogObjectName(), QStringLiteral("open file dialog"));
+    QCOMPARE(lastFileDialogTitle(), QStringLiteral("Select an Oxbrook data file"));
+    QCOMPARE(lastFileDialogNameFilters(), QStringList {"Text (*.txt)"});
+    if (QDir(QStringLiteral("/home")).exists())
+        QCOMPARE(lastFileDialogDirectory(), QStringLiteral("/home"));
+    QCOMPARE(::message(window), message.contains("%1") ? message.arg(folder) : message);
+    ::search(window, QString());
+    QCOMPARE(::message(window), searchFinds);
+}
+
+void TestLoadSearch::rowsSurviveALaterLoad()
+{
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    writeFile(QStringLiteral("other.txt"), "x.img:one\n");
+    Form1 window;
+    ::search(window, QStringLiteral("gate"));
+    const Rows before = shownRows(window);
+    QCOMPARE(before.size(), 2);
+
+    answerNextFileDialog(QDir::current().filePath(QStringLiteral("other.txt")));
+    window.fileOpen();
+    QCOMPARE(dataLines->size(), 1);
+    // The old rows are still shown, and still read from the lines they came from.
+    QCOMPARE(shownRows(window), before);
+    ::search(window, QStringLiteral("gate"));
+    QCOMPARE(message(window), QStringLiteral("No matches found"));
+    QCOMPARE(window.resultModel()->rowCount(), 0);
+}
+
+QTEST_MAIN(TestLoadSearch)
+#include "tst_loadsearch.moc"

@@ -3,6 +3,8 @@
 #include "columnranks.h"
 #include "textscan.h"
 
+#include <QtEndian>
+
 #include <limits>
 
 namespace {
@@ -25,6 +27,41 @@ qsizetype utf8SequenceLength(uchar lead)
     if (lead < 0xF0)
         return 3;
     return lead < 0xF8 ? 4 : 1;
+}
+
+qsizetype codeUnitBytes(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+// Whole UTF-32 code units only. Qt 6.4 turns a value past U+10FFFF into two unrelated
+// UTF-16 units; it is no character, so it becomes U+FFFD like any byte that does not
+// decode. A surrogate value stays one unit, as in UTF-16.
+QChar *decodeUtf32(QChar *out, QByteArrayView bytes, bool littleEndian)
+{
+    for (qsizetype at = 0; at + 4 <= bytes.size(); at += 4) {
+        const void *const unit = bytes.data() + at;
+        const char32_t value
+            = littleEndian ? qFromLittleEndian<quint32>(unit) : qFromBigEndian<quint32>(unit);
+        if (value > QChar::LastValidCodePoint) {
+            *out++ = QChar::ReplacementCharacter;
+        } else if (QChar::requiresSurrogates(value)) {
+            *out++ = QChar(QChar::highSurrogate(value));
+            *out++ = QChar(QChar::lowSurrogate(value));
+        } else {
+            *out++ = QChar(char16_t(value));
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -109,7 +146,11 @@ bool LineStoreBuilder::decode(QByteArrayView bytes)
     if (needed > text.size())
         text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
     QChar *const out = text.data() + m_used;
-    m_used = m_decoder->appendToBuffer(out, bytes) - text.constData();
+    const bool utf32
+        = m_encoding == QStringConverter::Utf32LE || m_encoding == QStringConverter::Utf32BE;
+    m_used = (utf32 ? decodeUtf32(out, bytes, m_encoding == QStringConverter::Utf32LE)
+                    : m_decoder->appendToBuffer(out, bytes))
+        - text.constData();
     return true;
 }
 
@@ -139,9 +180,20 @@ LineStorePtr LineStoreBuilder::finish()
 {
     if (!m_decoder)
         startDecoding();
-    if (!decode(m_pending))
+    // Given nothing but part of a UTF-16 or UTF-32 code unit, Qt's decoder drops it: it
+    // is a character that did not decode, so it becomes U+FFFD like a cut UTF-8 sequence.
+    const qsizetype unitBytes = codeUnitBytes(m_encoding);
+    const qsizetype partial = m_pending.size() % unitBytes;
+    if (!decode(QByteArrayView(m_pending).first(m_pending.size() - partial)))
         return nullptr;
     m_pending.clear();
+    if (partial > 0) {
+        QString &text = m_store->m_text;
+        // Room for it and for the '\n' that closes the last line.
+        if (text.size() < m_used + 2)
+            text.resize(m_used + 2);
+        text[m_used++] = QChar::ReplacementCharacter;
+    }
     splitLines();
     for (int column = 0; column < LineStore::ColumnCount; ++column)
         m_store->m_ranks[column] = rankColumn(*m_store, LineStore::Column(column));

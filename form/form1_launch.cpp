@@ -1,6 +1,66 @@
 // Choosing SparkIV and launching it on the current row.
 #include "form1.h"
 
-void Form1::pushButton2_clicked() { }
+#include "filedialog.h"
+#include "launchplan.h"
+#include "resultmodel.h"
 
-void Form1::pushButton1_clicked() { }
+#include <QLineEdit>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTreeView>
+
+namespace {
+
+QString failedToStart()
+{
+    return QStringLiteral(
+        "Failed to start SparkIV.\nCheck the location of the program is correct.");
+}
+
+QStringList programNameFilters()
+{
+    QStringList filters {QStringLiteral("Executable (*.exe)")};
+#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    // Programs here carry no ".exe", so that filter alone could never pick one.
+    filters << QStringLiteral("All files (*)");
+#endif
+    return filters;
+}
+
+} // namespace
+
+void Form1::pushButton2_clicked()
+{
+    const QString chosen
+        = chooseExistingFile(this, QStringLiteral("Choose SparkIV"), programNameFilters());
+    if (!chosen.isNull())
+        lineEdit2->setText(chosen);
+}
+
+void Form1::pushButton1_clicked()
+{
+    const QModelIndex current = listView1->currentIndex();
+    if (!current.isValid())
+        return;
+    const QString location = lineEdit2->text();
+    if (location.isEmpty()) {
+        statusBar()->showMessage(failedToStart());
+        return;
+    }
+
+    const LaunchPlan plan = makeLaunchPlan(location, m_resultModel->text(current.row(), 0));
+    // Owned by the window and never deleted here: it goes when the window goes.
+    auto *process = new QProcess(this);
+    process->setWorkingDirectory(plan.workingDirectory);
+    process->setProgram(plan.program);
+    process->setArguments(plan.arguments);
+#ifdef Q_OS_WIN
+    process->setNativeArguments(plan.nativeArguments);
+#endif
+    // Detached, because a QProcess ends the child it started when it is destroyed, and
+    // the viewer has to stay open after this window closes.
+    qint64 pid = 0;
+    if (!plan.canStart() || !process->startDetached(&pid))
+        statusBar()->showMessage(failedToStart());
+}

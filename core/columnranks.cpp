@@ -7,59 +7,95 @@
 
 namespace {
 
-// How many code units one key holds.
-constexpr qsizetype UnitsPerKey = 4;
 // Past this many units of common prefix, ties are broken by comparing whole texts.
 constexpr qsizetype RadixDepthLimit = 64;
-// Below this a comparison sort beats clearing the radix histograms.
-constexpr qsizetype SmallRun = 512;
 
+// One text to rank, in file order.
+struct Field
+{
+    const char16_t *text;
+    quint32 length;
+};
+
+// What gets sorted: the key of the text's current units, and which text it is.
 struct Item
 {
     quint64 key;
-    const char16_t *text;
+    quint32 id;
     quint32 length;
-    quint32 line;
 };
 
-// The units [offset, offset + 4) as one number: comparing keys compares those units,
-// and a text that ends early counts as padded with the lowest unit.
-quint64 keyAt(const Item &item, qsizetype offset)
+// Turns texts into keys: comparing keys compares the units [offset, offset + unitsPerKey),
+// and a text that ends early counts as padded with the lowest unit. Texts of Latin-1 alone
+// pack eight units into a key, others four.
+class KeyMaker
 {
-    quint64 key = 0;
-    for (qsizetype i = offset; i < offset + UnitsPerKey; ++i)
-        key = (key << 16) | (i < qsizetype(item.length) ? item.text[i] : 0u);
-    return key;
-}
+public:
+    explicit KeyMaker(bool latin1)
+        : unitBits(latin1 ? 8 : 16)
+        , unitsPerKey(latin1 ? 8 : 4)
+    { }
 
-QStringView viewOf(const Item &item)
-{
-    return QStringView(item.text, item.length);
-}
+    quint64 keyAt(const Field &field, qsizetype offset) const
+    {
+        quint64 key = 0;
+        const char16_t *const units = field.text + offset;
+        if (offset + unitsPerKey <= qsizetype(field.length)) {
+            for (qsizetype i = 0; i < unitsPerKey; ++i)
+                key = (key << unitBits) | units[i];
+            return key;
+        }
+        const qsizetype available = std::max<qsizetype>(qsizetype(field.length) - offset, 0);
+        for (qsizetype i = 0; i < unitsPerKey; ++i)
+            key = (key << unitBits) | (i < available ? units[i] : 0u);
+        return key;
+    }
 
+    const int unitBits;
+    const qsizetype unitsPerKey;
+};
+
+// Sorts the texts a few units at a time, first units first, refining only the runs that
+// still tie. All runs of one depth are refined together, so their next units can be read
+// in file order: the texts are far too large for the cache, and reading them in sorted
+// order would miss it on nearly every text.
 class ColumnRanker
 {
 public:
-    explicit ColumnRanker(std::vector<Item> items)
-        : m_items(std::move(items))
-        , m_startsGroup(m_items.size(), false)
+    ColumnRanker(std::vector<Field> fields, bool latin1)
+        : m_fields(std::move(fields))
+        , m_keys(latin1)
     { }
 
-    std::vector<quint32> ranks(size_t lineCount)
+    // The rank of each text, by its place in file order.
+    std::vector<quint32> ranks()
     {
-        if (!m_items.empty())
-            sortRun(0, qsizetype(m_items.size()), 0);
-        while (!m_pending.empty()) {
-            const Run run = m_pending.back();
-            m_pending.pop_back();
-            sortRun(run.begin, run.end, run.offset);
+        const size_t count = m_fields.size();
+        m_items.resize(count);
+        m_startsGroup.assign(count, false);
+        for (size_t id = 0; id < count; ++id)
+            m_items[id] = {m_keys.keyAt(m_fields[id], 0), quint32(id), m_fields[id].length};
+        std::vector<Run> runs {{0, qsizetype(count)}};
+        for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
+            if (offset >= RadixDepthLimit) {
+                for (const Run &run : runs)
+                    sortByComparison(run);
+                break;
+            }
+            if (offset > 0)
+                loadKeys(runs, offset);
+            std::vector<Run> tied;
+            for (const Run &run : runs)
+                splitRun(run, offset + m_keys.unitsPerKey, tied);
+            runs = std::move(tied);
         }
-        std::vector<quint32> ranks(lineCount);
+
+        std::vector<quint32> ranks(count);
         quint32 rank = 0;
-        for (size_t i = 0; i < m_items.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             if (m_startsGroup[i])
                 ++rank;
-            ranks[m_items[i].line] = rank;
+            ranks[m_items[i].id] = rank;
         }
         return ranks;
     }
@@ -69,88 +105,125 @@ private:
     {
         qsizetype begin;
         qsizetype end;
-        qsizetype offset;
     };
 
-    // Orders [begin, end), whose texts agree on their first `offset` units.
-    void sortRun(qsizetype begin, qsizetype end, qsizetype offset)
+    void loadKeys(const std::vector<Run> &runs, qsizetype offset)
     {
+        qsizetype waiting = 0;
+        for (const Run &run : runs)
+            waiting += run.end - run.begin;
         Item *const items = m_items.data();
-        if (offset >= RadixDepthLimit) {
-            sortByComparison(begin, end, offset);
+        if (waiting < qsizetype(m_fields.size()) / 16) {
+            // Few texts left: fetching them where they lie is cheaper than a pass over all.
+            for (const Run &run : runs) {
+                for (qsizetype i = run.begin; i < run.end; ++i)
+                    items[i].key = m_keys.keyAt(m_fields[items[i].id], offset);
+            }
             return;
         }
-        for (qsizetype i = begin; i < end; ++i)
-            items[i].key = keyAt(items[i], offset);
-        if (end - begin <= SmallRun) {
-            std::sort(items + begin, items + end,
-                [](const Item &a, const Item &b) { return a.key < b.key; });
-        } else {
-            radixSortByKey(items + begin, end - begin, m_scratch);
+        m_levelKeys.resize(m_fields.size());
+        for (size_t id = 0; id < m_fields.size(); ++id) {
+            if (m_fields[id].length > offset)
+                m_levelKeys[id] = m_keys.keyAt(m_fields[id], offset);
+            else
+                m_levelKeys[id] = 0;
         }
+        for (const Run &run : runs) {
+            for (qsizetype i = run.begin; i < run.end; ++i)
+                items[i].key = m_levelKeys[items[i].id];
+        }
+    }
 
-        const qsizetype nextOffset = offset + UnitsPerKey;
-        qsizetype runBegin = begin;
-        while (runBegin < end) {
-            qsizetype runEnd = runBegin + 1;
-            quint32 longest = items[runBegin].length;
-            while (runEnd < end && items[runEnd].key == items[runBegin].key)
-                longest = std::max(longest, items[runEnd++].length);
-            if (runBegin > begin)
-                m_startsGroup[size_t(runBegin)] = true;
-            if (runEnd - runBegin > 1) {
+    // Sorts a run by its keys, marks where the keys change, and collects the parts that
+    // still tie and have units beyond `nextOffset`.
+    void splitRun(const Run &run, qsizetype nextOffset, std::vector<Run> &tied)
+    {
+        Item *const items = m_items.data();
+        radixSortByKey(items + run.begin, run.end - run.begin);
+        qsizetype partBegin = run.begin;
+        while (partBegin < run.end) {
+            qsizetype partEnd = partBegin + 1;
+            quint32 longest = items[partBegin].length;
+            while (partEnd < run.end && items[partEnd].key == items[partBegin].key)
+                longest = std::max(longest, items[partEnd++].length);
+            if (partBegin > run.begin)
+                m_startsGroup[size_t(partBegin)] = true;
+            if (partEnd - partBegin > 1) {
                 if (longest > nextOffset)
-                    m_pending.push_back({runBegin, runEnd, nextOffset});
+                    tied.push_back({partBegin, partEnd});
                 else
-                    groupByLength(runBegin, runEnd);
+                    groupByLength({partBegin, partEnd});
             }
-            runBegin = runEnd;
+            partBegin = partEnd;
         }
     }
 
     // The texts agree up to where each ends (beyond that they read as padding), so the
     // shorter sorts first and equal lengths mean equal texts.
-    void groupByLength(qsizetype begin, qsizetype end)
+    void groupByLength(const Run &run)
     {
         Item *const items = m_items.data();
-        std::sort(items + begin, items + end,
+        std::sort(items + run.begin, items + run.end,
             [](const Item &a, const Item &b) { return a.length < b.length; });
-        for (qsizetype i = begin + 1; i < end; ++i) {
+        for (qsizetype i = run.begin + 1; i < run.end; ++i) {
             if (items[i].length != items[i - 1].length)
                 m_startsGroup[size_t(i)] = true;
         }
     }
 
-    void sortByComparison(qsizetype begin, qsizetype end, qsizetype offset)
+    QStringView viewOf(const Item &item) const
     {
-        Q_UNUSED(offset);
+        const Field &field = m_fields[item.id];
+        return QStringView(field.text, field.length);
+    }
+
+    void sortByComparison(const Run &run)
+    {
         Item *const items = m_items.data();
-        std::sort(items + begin, items + end,
-            [](const Item &a, const Item &b) { return viewOf(a).compare(viewOf(b)) < 0; });
-        for (qsizetype i = begin + 1; i < end; ++i) {
+        std::sort(items + run.begin, items + run.end,
+            [this](const Item &a, const Item &b) { return viewOf(a).compare(viewOf(b)) < 0; });
+        for (qsizetype i = run.begin + 1; i < run.end; ++i) {
             if (viewOf(items[i]) != viewOf(items[i - 1]))
                 m_startsGroup[size_t(i)] = true;
         }
     }
 
+    const std::vector<Field> m_fields;
+    const KeyMaker m_keys;
     std::vector<Item> m_items;
     std::vector<bool> m_startsGroup;
-    std::vector<Run> m_pending;
-    std::vector<Item> m_scratch;
+    std::vector<quint64> m_levelKeys;
 };
 
 } // namespace
 
 std::vector<quint32> rankColumn(const LineStore &lines, LineStore::Column column)
 {
+    // Neighbouring lines often share a field (an index lists one image's textures
+    // together): such a run is ranked once.
     const qsizetype count = lines.size();
-    std::vector<Item> items;
-    items.reserve(size_t(count));
+    std::vector<Field> fields;
+    std::vector<quint32> runStarts;
+    QStringView previous;
+    char16_t widest = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const QStringView field = fieldOf(lines.line(i), column);
+        if (i > 0 && field == previous)
+            continue;
+        previous = field;
+        for (QChar unit : field)
+            widest = std::max(widest, unit.unicode());
         // A field past 4G units is ranked by its first 4G.
-        const auto length = quint32(qMin<qsizetype>(field.size(), 0xFFFFFFFF));
-        items.push_back({0, field.utf16(), length, quint32(i)});
+        const auto length = quint32(std::min<qsizetype>(field.size(), 0xFFFFFFFF));
+        fields.push_back({field.utf16(), length});
+        runStarts.push_back(quint32(i));
     }
-    return ColumnRanker(std::move(items)).ranks(size_t(count));
+    const std::vector<quint32> runRanks = ColumnRanker(std::move(fields), widest < 0x100).ranks();
+
+    std::vector<quint32> ranks(static_cast<size_t>(count));
+    runStarts.push_back(quint32(count));
+    for (size_t run = 0; run + 1 < runStarts.size(); ++run)
+        std::fill(
+            ranks.begin() + runStarts[run], ranks.begin() + runStarts[run + 1], runRanks[run]);
+    return ranks;
 }

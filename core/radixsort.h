@@ -3,41 +3,60 @@
 
 #include <QtGlobal>
 
-#include <vector>
+#include <algorithm>
+#include <utility>
 
-// Stable sort of items by their 64-bit `key` member, a byte at a time from the lowest;
-// bytes that are the same in every item cost no pass.
-template<typename Item>
-void radixSortByKey(Item *items, qsizetype count, std::vector<Item> &scratch)
+// Sorts items by their 64-bit `key` member in place, a byte at a time from the highest
+// byte in which the keys differ (American flag sort): no second buffer, no pass over a
+// byte that all keys share, and buckets small enough for a comparison sort stop there.
+// Not stable: give items unique keys where their order among equals matters.
+template<typename Item> void radixSortByKey(Item *items, qsizetype count)
 {
-    constexpr int Digits = 8;
-    if (count < 2)
+    constexpr qsizetype ComparisonSortBelow = 64;
+    if (count < ComparisonSortBelow) {
+        std::sort(items, items + count, [](const Item &a, const Item &b) { return a.key < b.key; });
         return;
-    qsizetype histogram[Digits][256] = {};
-    for (qsizetype i = 0; i < count; ++i) {
-        const quint64 key = items[i].key;
-        for (int d = 0; d < Digits; ++d)
-            ++histogram[d][(key >> (8 * d)) & 0xFF];
     }
-    scratch.resize(size_t(count));
-    Item *from = items;
-    Item *to = scratch.data();
-    for (int d = 0; d < Digits; ++d) {
-        qsizetype *const buckets = histogram[d];
-        if (buckets[(from[0].key >> (8 * d)) & 0xFF] == count)
-            continue;
-        qsizetype offset = 0;
-        for (int b = 0; b < 256; ++b) {
-            const qsizetype n = buckets[b];
-            buckets[b] = offset;
-            offset += n;
+    quint64 differing = 0;
+    for (qsizetype i = 1; i < count; ++i)
+        differing |= items[i].key ^ items[0].key;
+    if (differing == 0)
+        return;
+    int byte = 7;
+    while ((differing >> (8 * byte)) == 0)
+        --byte;
+    const int shift = 8 * byte;
+    const auto digitOf = [shift](const Item &item) { return unsigned(item.key >> shift) & 0xFF; };
+
+    qsizetype bucketEnd[256] = {};
+    for (qsizetype i = 0; i < count; ++i)
+        ++bucketEnd[digitOf(items[i])];
+    qsizetype bucketStart[256];
+    qsizetype next[256];
+    qsizetype offset = 0;
+    for (int b = 0; b < 256; ++b) {
+        bucketStart[b] = next[b] = offset;
+        offset += bucketEnd[b];
+        bucketEnd[b] = offset;
+    }
+    for (int b = 0; b < 256; ++b) {
+        while (next[b] < bucketEnd[b]) {
+            Item moving = items[next[b]];
+            unsigned digit = digitOf(moving);
+            while (digit != unsigned(b)) {
+                std::swap(moving, items[next[digit]++]);
+                digit = digitOf(moving);
+            }
+            items[next[b]++] = moving;
         }
-        for (qsizetype i = 0; i < count; ++i)
-            to[buckets[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
-        std::swap(from, to);
     }
-    if (from != items)
-        std::copy(from, from + count, items);
+    if (byte == 0)
+        return;
+    for (int b = 0; b < 256; ++b) {
+        const qsizetype size = bucketEnd[b] - bucketStart[b];
+        if (size > 1)
+            radixSortByKey(items + bucketStart[b], size);
+    }
 }
 
 #endif // RADIXSORT_H

@@ -19,8 +19,7 @@ void orderRows(std::vector<quint32> &rows, const std::vector<quint32> &ranks, Qt
     std::vector<RowKey> keys(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         keys[i].key = quint64(ranks[rows[i]] ^ flip) << 32 | rows[i];
-    std::vector<RowKey> scratch;
-    radixSortByKey(keys.data(), qsizetype(keys.size()), scratch);
+    radixSortByKey(keys.data(), qsizetype(keys.size()));
     for (size_t i = 0; i < rows.size(); ++i)
         rows[i] = quint32(keys[i].key);
 }

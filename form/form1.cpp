@@ -154,7 +154,7 @@ void Form1::languageChange()
     textLabel1->setText(tr1("Location of SparkIV"));
     m_resultModel->setHeaderLabels(tr1("Image File"), tr1("Texture File"));
     textLabel1_2->setText(tr1("<p align=\"center\">Oxbrook Project<br>"
-                              "<font size=\"-1\">https://oxbrook.example.org</font></p>"));
+                              "<font size=\"-1\">oxbrook.example.org</font></p>"));
     pushButton3->setText(tr1("Find"));
 
     // Qt 6 has one text per action: the menu text, with the plain text as icon text and tip.

@@ -1,0 +1,75 @@
+#!/bin/sh
+# Runs the built program in a real X server: the window appears at its size, the status
+# bar carries the start-up message, and File > Exit by keyboard ends it with status 0.
+# Usage: run_in_x.sh PROGRAM SCREENSHOT
+set -u
+program=$1
+screenshot=$2
+
+for tool in Xvfb xdotool import tesseract; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "SKIP: $tool is not installed (scripts/install-deps --test installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null
+    [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Let the server pick a free display and tell us which.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+x_pid=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+# An empty folder: no index to load.
+mkdir "$work/empty"
+(cd "$work/empty" && exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Oxbrook$' | head -n 1)
+[ -n "$window" ] || fail "no window named Oxbrook appeared; program said: $(cat "$work/app.log")"
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "369x505" ] || fail "window is $geometry, not 369x505"
+
+# Read the status bar as a person would: from the pixels.
+sleep 0.5
+import -window "$window" "$screenshot" || fail "no screenshot"
+convert "$screenshot" -crop 369x40+0+465 -resize 400% -colorspace Gray "$work/status.png"
+text=$(tesseract "$work/status.png" - 2>/dev/null | tr '\n' ' ')
+case "$text" in
+    *"Failed to load data file vozevoviz"*) ;;
+    *) fail "status bar reads '$text'" ;;
+esac
+
+xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key --clearmodifiers x
+for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "File > Exit did not end the program"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "PASS: window 369x505, status bar '$text', exit status 0"

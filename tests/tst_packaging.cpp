@@ -8,7 +8,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
@@ -18,6 +17,38 @@ QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Reads past the end give zeros, so a short file fails a comparison instead of crashing.
+quint8 byteAt(const QByteArray &bytes, qsizetype at)
+{
+    return at >= 0 && at < bytes.size() ? quint8(bytes[at]) : 0;
+}
+
+quint32 littleEndian(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | byteAt(bytes, at + i);
+    return value;
+}
+
+quint16 little16(const QByteArray &bytes, qsizetype at)
+{
+    return quint16(littleEndian(bytes, at, 2));
+}
+
+quint32 little32(const QByteArray &bytes, qsizetype at)
+{
+    return littleEndian(bytes, at, 4);
+}
+
+quint32 big32(const QByteArray &bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | byteAt(bytes, at + i);
+    return value;
 }
 
 struct PngHeader
@@ -38,33 +69,22 @@ PngHeader parsePng(const QByteArray &bytes)
         return header;
     qsizetype at = 8;
     while (at + 12 <= bytes.size()) {
-        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        const quint32 length = big32(bytes, at);
         if (length > quint32(bytes.size() - at - 12))
             return header;
         const QByteArray type = bytes.mid(at + 4, 4);
         if (type == "IHDR" && length == 13) {
-            const char *data = bytes.constData() + at + 8;
-            header.width = qFromBigEndian<quint32>(data);
-            header.height = qFromBigEndian<quint32>(data + 4);
-            header.bitDepth = quint8(data[8]);
-            header.colourType = quint8(data[9]);
-            header.interlace = quint8(data[12]);
+            header.width = big32(bytes, at + 8);
+            header.height = big32(bytes, at + 12);
+            header.bitDepth = byteAt(bytes, at + 16);
+            header.colourType = byteAt(bytes, at + 17);
+            header.interlace = byteAt(bytes, at + 20);
         }
         header.chunks.append(type);
         at += 12 + qsizetype(length);
     }
     header.wellFormed = at == bytes.size();
     return header;
-}
-
-quint16 little16(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-quint32 little32(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
 QString run(const QString &program, const QStringList &arguments, int *exitCode)
@@ -149,9 +169,9 @@ void TestPackaging::iconFile()
         const auto [size, bits] = expected[i];
         const QByteArray where
             = QByteArray::number(size) + " px, " + QByteArray::number(bits) + " bits";
-        QVERIFY2(quint8(ico[entry]) == (size & 0xFF), where);
-        QVERIFY2(quint8(ico[entry + 1]) == (size & 0xFF), where);
-        QVERIFY2(quint8(ico[entry + 2]) == (bits == 4 ? 16 : 0), where);
+        QVERIFY2(byteAt(ico, entry) == (size & 0xFF), where);
+        QVERIFY2(byteAt(ico, entry + 1) == (size & 0xFF), where);
+        QVERIFY2(byteAt(ico, entry + 2) == (bits == 4 ? 16 : 0), where);
         QVERIFY2(little16(ico, entry + 4) == 1, where);
         QVERIFY2(little16(ico, entry + 6) == bits, where);
         const quint32 length = little32(ico, entry + 8);
@@ -175,7 +195,7 @@ void TestPackaging::iconFile()
         // The badge's corners are masked off and its centre is not.
         const quint32 mask = offset + 40 + palette + colourRow * size;
         const auto masked = [&](int x, int y) {
-            const quint8 byte = quint8(ico[mask + maskRow * (size - 1 - y) + x / 8]);
+            const quint8 byte = byteAt(ico, (mask + maskRow * (size - 1 - y) + x / 8));
             return (byte & (0x80 >> (x % 8))) != 0;
         };
         QVERIFY2(masked(0, 0) && masked(size - 1, size - 1), where);

@@ -10,10 +10,10 @@ namespace {
 // Past this many units of common prefix, ties are broken by comparing whole texts.
 constexpr qsizetype RadixDepthLimit = 64;
 
-// One text to rank, in file order.
-struct Field
+// One text to rank, in file order: Latin-1 (uchar) or UTF-16 (char16_t).
+template<typename Char> struct Field
 {
-    const char16_t *text;
+    const Char *text;
     quint32 length;
 };
 
@@ -36,10 +36,10 @@ public:
         , unitsPerKey(latin1 ? 8 : 4)
     { }
 
-    quint64 keyAt(const Field &field, qsizetype offset) const
+    template<typename Char> quint64 keyAt(const Field<Char> &field, qsizetype offset) const
     {
         quint64 key = 0;
-        const char16_t *const units = field.text + offset;
+        const Char *const units = field.text + offset;
         if (offset + unitsPerKey <= qsizetype(field.length)) {
             for (qsizetype i = 0; i < unitsPerKey; ++i)
                 key = (key << unitBits) | units[i];
@@ -59,10 +59,10 @@ public:
 // still tie. All runs of one depth are refined together, so their next units can be read
 // in file order: the texts are far too large for the cache, and reading them in sorted
 // order would miss it on nearly every text.
-class ColumnRanker
+template<typename Char> class ColumnRanker
 {
 public:
-    ColumnRanker(std::vector<Field> fields, bool latin1)
+    ColumnRanker(std::vector<Field<Char>> fields, bool latin1)
         : m_fields(std::move(fields))
         , m_keys(latin1)
     { }
@@ -171,54 +171,72 @@ private:
         }
     }
 
-    QStringView viewOf(const Item &item) const
+    // Unit by unit, a prefix first: QString's order for both kinds of text.
+    bool less(const Item &a, const Item &b) const
     {
-        const Field &field = m_fields[item.id];
-        return QStringView(field.text, field.length);
+        const Field<Char> &x = m_fields[a.id];
+        const Field<Char> &y = m_fields[b.id];
+        return std::lexicographical_compare(x.text, x.text + x.length, y.text, y.text + y.length);
+    }
+
+    bool same(const Item &a, const Item &b) const
+    {
+        const Field<Char> &x = m_fields[a.id];
+        const Field<Char> &y = m_fields[b.id];
+        return x.length == y.length && std::equal(x.text, x.text + x.length, y.text);
     }
 
     void sortByComparison(const Run &run)
     {
         Item *const items = m_items.data();
         std::sort(items + run.begin, items + run.end,
-            [this](const Item &a, const Item &b) { return viewOf(a).compare(viewOf(b)) < 0; });
+            [this](const Item &a, const Item &b) { return less(a, b); });
         for (qsizetype i = run.begin + 1; i < run.end; ++i) {
-            if (viewOf(items[i]) != viewOf(items[i - 1]))
+            if (!same(items[i], items[i - 1]))
                 m_startsGroup[size_t(i)] = true;
         }
     }
 
-    const std::vector<Field> m_fields;
+    const std::vector<Field<Char>> m_fields;
     const KeyMaker m_keys;
     std::vector<Item> m_items;
     std::vector<bool> m_startsGroup;
     std::vector<quint64> m_levelKeys;
 };
 
-} // namespace
-
-std::vector<quint32> rankColumn(const LineStore &lines, LineStore::Column column)
+template<typename Char>
+std::vector<quint32> rankFields(const Char *units, const LineStore &lines, LineStore::Column column)
 {
     // Neighbouring lines often share a field (an index lists one image's textures
     // together): such a run is ranked once.
     const qsizetype count = lines.size();
-    std::vector<Field> fields;
+    const std::vector<qsizetype> &starts = lines.lineStarts();
+    std::vector<Field<Char>> fields;
     std::vector<quint32> runStarts;
-    QStringView previous;
+    Field<Char> previous {nullptr, 0};
     char16_t widest = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const QStringView field = fieldOf(lines.line(i), column);
-        if (i > 0 && field == previous)
+        const Char *const line = units + starts[size_t(i)];
+        const FieldBounds bounds = fieldBounds(line, starts[size_t(i) + 1] - starts[size_t(i)] - 1);
+        const qsizetype begin = column == LineStore::ImageFileColumn ? 0 : bounds.textureNameBegin;
+        const qsizetype end
+            = column == LineStore::ImageFileColumn ? bounds.imageFileEnd : bounds.textureNameEnd;
+        // A field past 4G units is ranked by its first 4G.
+        const Field<Char> field {
+            line + begin, quint32(std::min<qsizetype>(end - begin, 0xFFFFFFFF))};
+        if (i > 0 && field.length == previous.length
+            && std::equal(field.text, field.text + field.length, previous.text))
             continue;
         previous = field;
-        for (QChar unit : field)
-            widest = std::max(widest, unit.unicode());
-        // A field past 4G units is ranked by its first 4G.
-        const auto length = quint32(std::min<qsizetype>(field.size(), 0xFFFFFFFF));
-        fields.push_back({field.utf16(), length});
+        if constexpr (sizeof(Char) > 1) {
+            for (quint32 k = 0; k < field.length; ++k)
+                widest = std::max(widest, field.text[k]);
+        }
+        fields.push_back(field);
         runStarts.push_back(quint32(i));
     }
-    const std::vector<quint32> runRanks = ColumnRanker(std::move(fields), widest < 0x100).ranks();
+    const std::vector<quint32> runRanks
+        = ColumnRanker<Char>(std::move(fields), widest < 0x100).ranks();
 
     std::vector<quint32> ranks(static_cast<size_t>(count));
     runStarts.push_back(quint32(count));
@@ -226,4 +244,11 @@ std::vector<quint32> rankColumn(const LineStore &lines, LineStore::Column column
         std::fill(
             ranks.begin() + runStarts[run], ranks.begin() + runStarts[run + 1], runRanks[run]);
     return ranks;
+}
+
+} // namespace
+
+std::vector<quint32> rankColumn(const LineStore &lines, LineStore::Column column)
+{
+    return lines.withUnits([&](const auto *units) { return rankFields(units, lines, column); });
 }

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -67,21 +68,18 @@ QChar *decodeUtf32(QChar *out, QByteArrayView bytes, bool littleEndian)
 } // namespace
 
 LineStoreBuilder::LineStoreBuilder(qsizetype expectedBytes)
-    : m_expectedBytes(expectedBytes)
+    : m_expectedBytes(qMax<qsizetype>(expectedBytes, 0))
     , m_store(new LineStore)
 { }
 
-bool LineStoreBuilder::startDecoding()
+void LineStoreBuilder::startDecoding()
 {
     // A BOM decides the encoding and is not part of the text. Stripping it here, and
     // keeping U+FEFF everywhere else, lets every piece be decoded on its own.
     qsizetype bomLength = 0;
     if (auto detected = QStringConverter::encodingForData(m_pending)) {
         m_encoding = *detected;
-        bomLength = m_encoding == QStringConverter::Utf8 ? 3
-            : (m_encoding == QStringConverter::Utf16LE || m_encoding == QStringConverter::Utf16BE)
-            ? 2
-            : 4;
+        bomLength = m_encoding == QStringConverter::Utf8 ? 3 : codeUnitBytes(m_encoding);
     }
     m_pending.remove(0, bomLength);
 #ifdef Q_OS_WIN
@@ -93,9 +91,9 @@ bool LineStoreBuilder::startDecoding()
 #endif
     m_decoder.emplace(
         m_encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const qsizetype capacity = m_decoder->requiredSpace(qMax<qsizetype>(m_expectedBytes, 0)) + 1;
-    m_store->m_text.resize(qMin(capacity, MaxTextUnits));
-    return true;
+    // Sized for the whole file at once; pages the text never reaches are never touched.
+    const qsizetype capacity = qMin(m_decoder->requiredSpace(m_expectedBytes) + 1, MaxTextUnits);
+    m_store->m_latin1Text.resize(capacity);
 }
 
 // Where a piece can end so that decoding the pieces one by one gives what decoding the
@@ -135,23 +133,74 @@ qsizetype LineStoreBuilder::safeCut(QByteArrayView bytes) const
     return lastLf < 0 ? 0 : lastLf + 1;
 }
 
+QChar *LineStoreBuilder::decodeInto(QChar *out, QByteArrayView bytes)
+{
+    if (m_encoding == QStringConverter::Utf32LE || m_encoding == QStringConverter::Utf32BE)
+        return decodeUtf32(out, bytes, m_encoding == QStringConverter::Utf32LE);
+    return m_decoder->appendToBuffer(out, bytes);
+}
+
 bool LineStoreBuilder::decode(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return true;
-    QString &text = m_store->m_text;
-    const qsizetype needed = m_used + m_decoder->requiredSpace(bytes.size()) + 1;
-    if (bytes.size() > MaxTextUnits || needed > MaxTextUnits)
+    const qsizetype room = m_decoder->requiredSpace(bytes.size());
+    if (bytes.size() > MaxTextUnits || room > MaxTextUnits - m_used - 1)
         return false;
-    if (needed > text.size())
-        text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
-    QChar *const out = text.data() + m_used;
-    const bool utf32
-        = m_encoding == QStringConverter::Utf32LE || m_encoding == QStringConverter::Utf32BE;
-    m_used = (utf32 ? decodeUtf32(out, bytes, m_encoding == QStringConverter::Utf32LE)
-                    : m_decoder->appendToBuffer(out, bytes))
-        - text.constData();
+    if (!m_store->m_latin1) {
+        // Past the first character beyond Latin-1: decode straight into the text.
+        QString &text = m_store->m_utf16Text;
+        const qsizetype needed = m_used + room + 1;
+        if (needed > text.size())
+            text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
+        m_used = decodeInto(text.data() + m_used, bytes) - text.constData();
+        return true;
+    }
+    if (m_decoded.size() < room)
+        m_decoded.resize(room);
+    const QChar *const end = decodeInto(m_decoded.data(), bytes);
+    return appendUnits(m_decoded.constData(), end - m_decoded.constData());
+}
+
+bool LineStoreBuilder::appendUnits(const QChar *units, qsizetype count)
+{
+    if (m_store->m_latin1) {
+        char16_t widest = 0;
+        for (qsizetype i = 0; i < count; ++i)
+            widest |= units[i].unicode();
+        if (widest > 0xFF)
+            switchToUtf16();
+    }
+    if (!m_store->m_latin1) {
+        QString &text = m_store->m_utf16Text;
+        if (m_used + count + 1 > text.size())
+            text.resize(qMax(m_used + count + 1, qMin(text.size() * 2, MaxTextUnits)));
+        std::copy(units, units + count, text.data() + m_used);
+        m_used += count;
+        return true;
+    }
+    QByteArray &text = m_store->m_latin1Text;
+    if (m_used + count + 1 > text.size())
+        text.resize(qMax(m_used + count + 1, qMin(text.size() * 2, MaxTextUnits)));
+    char *const out = text.data() + m_used;
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = char(units[i].unicode());
+    m_used += count;
     return true;
+}
+
+// The first character beyond Latin-1: what was kept a byte a character so far widens,
+// and the rest of the file decodes straight into UTF-16.
+void LineStoreBuilder::switchToUtf16()
+{
+    QByteArray &bytes = m_store->m_latin1Text;
+    QString &text = m_store->m_utf16Text;
+    text.resize(qMax(bytes.size(), m_used + 1));
+    QChar *const out = text.data();
+    for (qsizetype i = 0; i < m_used; ++i)
+        out[i] = QLatin1Char(bytes[i]);
+    bytes = QByteArray();
+    m_store->m_latin1 = false;
 }
 
 bool LineStoreBuilder::append(QByteArrayView bytes)
@@ -188,38 +237,46 @@ LineStorePtr LineStoreBuilder::finish()
         return nullptr;
     m_pending.clear();
     if (partial > 0) {
-        QString &text = m_store->m_text;
-        // Room for it and for the '\n' that closes the last line.
-        if (text.size() < m_used + 2)
-            text.resize(m_used + 2);
-        text[m_used++] = QChar::ReplacementCharacter;
+        const QChar replacement = QChar::ReplacementCharacter;
+        appendUnits(&replacement, 1);
     }
-    splitLines();
+    m_decoded = QString();
+
+    LineStore &store = *m_store;
+    if (store.m_latin1) {
+        const qsizetype written = splitLines(reinterpret_cast<uchar *>(store.m_latin1Text.data()));
+        store.m_latin1Text.resize(written);
+        store.m_latin1Text.squeeze();
+    } else {
+        const qsizetype written
+            = splitLines(reinterpret_cast<char16_t *>(store.m_utf16Text.data()));
+        store.m_utf16Text.resize(written);
+        store.m_utf16Text.squeeze();
+    }
     for (int column = 0; column < LineStore::ColumnCount; ++column)
-        m_store->m_ranks[column] = rankColumn(*m_store, LineStore::Column(column));
+        store.m_ranks[column] = rankColumn(store, LineStore::Column(column));
     return LineStorePtr(m_store.release());
 }
 
-// Compacts the decoded text in place: each accepted line followed by one '\n'.
-void LineStoreBuilder::splitLines()
+// Compacts the decoded text in place: each accepted line followed by one '\n'. The
+// buffer holds one unit more than the text, for a last line that has no line end.
+template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
 {
-    QString &text = m_store->m_text;
-    char16_t *const base = reinterpret_cast<char16_t *>(text.data());
-    const char16_t *read = base;
-    const char16_t *const end = base + m_used;
-    char16_t *write = base;
+    const Char *read = base;
+    const Char *const end = base + m_used;
+    Char *write = base;
     std::vector<qsizetype> &starts = m_store->m_starts;
     starts.clear();
     starts.reserve(size_t(m_used / 32 + 1));
 
     while (read < end) {
-        const char16_t *const lineBegin = read;
+        const Char *const lineBegin = read;
         bool comment = false;
         for (;;) {
             read = findLineEndOrSlash(read, end);
-            if (read == end || *read != u'/')
+            if (read == end || *read != '/')
                 break;
-            if (read + 1 < end && read[1] == u'/') {
+            if (read + 1 < end && read[1] == '/') {
                 comment = true;
                 read = findLineEnd(read + 2, end);
                 break;
@@ -228,7 +285,7 @@ void LineStoreBuilder::splitLines()
         }
         const qsizetype length = read - lineBegin;
         if (read < end) {
-            const bool crlf = *read == u'\r' && read + 1 < end && read[1] == u'\n';
+            const bool crlf = *read == '\r' && read + 1 < end && read[1] == '\n';
             read += crlf ? 2 : 1;
         }
         if (length == 0) {
@@ -238,16 +295,13 @@ void LineStoreBuilder::splitLines()
         } else {
             starts.push_back(write - base);
             if (write != lineBegin)
-                std::char_traits<char16_t>::move(write, lineBegin, size_t(length));
+                std::memmove(write, lineBegin, size_t(length) * sizeof(Char));
             write += length;
-            *write++ = u'\n';
+            *write++ = '\n';
         }
     }
     const qsizetype written = write - base;
     starts.push_back(written);
     starts.shrink_to_fit();
-    text.resize(written);
-    // Give back what comments, line ends and a generous estimate left unused.
-    if (text.capacity() - written > written / 8 + 1024)
-        text.squeeze();
+    return written;
 }

@@ -18,22 +18,26 @@ public:
     // expectedBytes sizes the buffer up front; it is a hint, not a limit.
     explicit LineStoreBuilder(qsizetype expectedBytes = 0);
 
-    // False when the text would outgrow what a QString can hold.
+    // False when the text would outgrow what memory can address.
     bool append(QByteArrayView bytes);
     LineStorePtr finish();
 
 private:
-    bool startDecoding();
+    void startDecoding();
     qsizetype safeCut(QByteArrayView bytes) const;
     bool decode(QByteArrayView bytes);
-    void splitLines();
+    QChar *decodeInto(QChar *out, QByteArrayView bytes);
+    bool appendUnits(const QChar *units, qsizetype count);
+    void switchToUtf16();
+    template<typename Char> qsizetype splitLines(Char *base);
 
     std::optional<QStringDecoder> m_decoder;
     QStringConverter::Encoding m_encoding = QStringConverter::System;
     bool m_cutAfterAscii = false;
     QByteArray m_pending; // bytes not decoded yet: a BOM candidate or a split character
+    QString m_decoded; // one piece, decoded, while the text may still be kept in Latin-1
     qsizetype m_expectedBytes;
-    qsizetype m_used = 0;
+    qsizetype m_used = 0; // units of decoded text in the store's buffer
     std::unique_ptr<LineStore> m_store;
 };
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-inline bool isLineEnd(char16_t c)
-{
-    return c == u'\n' || c == u'\r';
-}
-
 #ifdef OXBROOK_HAVE_SSE2
 inline int countTrailingZeros(unsigned mask)
 {
@@ -26,29 +21,50 @@ inline int countTrailingZeros(unsigned mask)
 #endif
 }
 
-inline __m128i load8(const char16_t *p)
+// One 16-byte vector of units, and how a comparison's mask maps back onto them.
+template<typename Char> struct Lanes;
+
+template<> struct Lanes<uchar>
+{
+    static constexpr int Count = 16;
+    static constexpr int MaskBitsPerUnit = 1;
+    static __m128i splat(uchar unit) { return _mm_set1_epi8(char(unit)); }
+    static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi8(a, b); }
+};
+
+template<> struct Lanes<char16_t>
+{
+    static constexpr int Count = 8;
+    static constexpr int MaskBitsPerUnit = 2;
+    static __m128i splat(char16_t unit) { return _mm_set1_epi16(short(unit)); }
+    static __m128i equal(__m128i a, __m128i b) { return _mm_cmpeq_epi16(a, b); }
+};
+
+template<typename Char> inline __m128i load(const Char *p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
 }
 #endif
 
-template<bool WithSlash> const char16_t *findSpecial(const char16_t *p, const char16_t *end)
+// The first unit in [p, end) that is one of three (repeat one to look for fewer).
+template<typename Char>
+const Char *findAnyOf(const Char *p, const Char *end, Char a, Char b, Char c)
 {
 #ifdef OXBROOK_HAVE_SSE2
-    const __m128i lf = _mm_set1_epi16('\n');
-    const __m128i cr = _mm_set1_epi16('\r');
-    const __m128i slash = _mm_set1_epi16('/');
-    for (; end - p >= 8; p += 8) {
-        const __m128i chunk = load8(p);
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(chunk, lf), _mm_cmpeq_epi16(chunk, cr));
-        if (WithSlash)
-            hit = _mm_or_si128(hit, _mm_cmpeq_epi16(chunk, slash));
+    using L = Lanes<Char>;
+    const __m128i va = L::splat(a);
+    const __m128i vb = L::splat(b);
+    const __m128i vc = L::splat(c);
+    for (; end - p >= L::Count; p += L::Count) {
+        const __m128i chunk = load(p);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(L::equal(chunk, va), L::equal(chunk, vb)), L::equal(chunk, vc));
         if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)))
-            return p + countTrailingZeros(mask) / 2;
+            return p + countTrailingZeros(mask) / L::MaskBitsPerUnit;
     }
 #endif
     for (; p < end; ++p) {
-        if (isLineEnd(*p) || (WithSlash && *p == u'/'))
+        if (*p == a || *p == b || *p == c)
             return p;
     }
     return end;
@@ -56,48 +72,58 @@ template<bool WithSlash> const char16_t *findSpecial(const char16_t *p, const ch
 
 } // namespace
 
-const char16_t *findLineEnd(const char16_t *from, const char16_t *end)
+template<typename Char> const Char *findLineEnd(const Char *from, const Char *end)
 {
-    return findSpecial<false>(from, end);
+    return findAnyOf<Char>(from, end, '\n', '\r', '\r');
 }
 
-const char16_t *findLineEndOrSlash(const char16_t *from, const char16_t *end)
+template<typename Char> const Char *findLineEndOrSlash(const Char *from, const Char *end)
 {
-    return findSpecial<true>(from, end);
+    return findAnyOf<Char>(from, end, '\n', '\r', '/');
 }
 
-SubstringFinder::SubstringFinder(QStringView needle)
+template<typename Char> const Char *findColonOrTab(const Char *from, const Char *end)
+{
+    return findAnyOf<Char>(from, end, ':', '\t', '\t');
+}
+
+template<typename Char>
+SubstringFinder<Char>::SubstringFinder(const Char *needle, qsizetype length)
     : m_needle(needle)
+    , m_length(length)
 {
-    Q_ASSERT(!needle.isEmpty());
+    Q_ASSERT(length > 0);
 }
 
-const char16_t *SubstringFinder::find(const char16_t *from, const char16_t *end) const
+template<typename Char>
+const Char *SubstringFinder<Char>::find(const Char *from, const Char *end) const
 {
-    const char16_t *needle = m_needle.utf16();
-    const qsizetype length = m_needle.size();
+    const Char *const needle = m_needle;
+    const qsizetype length = m_length;
     if (end - from < length)
         return end;
-    const char16_t *const lastStart = end - length; // inclusive
-    const size_t middleBytes = length > 2 ? size_t(length - 2) * sizeof(char16_t) : 0;
-    const auto matchesAt = [&](const char16_t *p) {
+    const Char *const lastStart = end - length; // inclusive
+    const size_t middleBytes = length > 2 ? size_t(length - 2) * sizeof(Char) : 0;
+    const auto matchesAt = [&](const Char *p) {
         return length < 3 || std::memcmp(p + 1, needle + 1, middleBytes) == 0;
     };
-    const char16_t *p = from;
+    const Char *p = from;
 #ifdef OXBROOK_HAVE_SSE2
-    // Compare the first and the last code unit of eight candidate positions at once,
+    // Compare the first and the last unit at a vector of candidate positions at once,
     // and look at the middle only where both agree.
-    const __m128i first = _mm_set1_epi16(short(needle[0]));
-    const __m128i last = _mm_set1_epi16(short(needle[length - 1]));
-    for (; lastStart - p >= 7; p += 8) {
-        const __m128i candidates = _mm_and_si128(
-            _mm_cmpeq_epi16(load8(p), first), _mm_cmpeq_epi16(load8(p + length - 1), last));
+    using L = Lanes<Char>;
+    const __m128i first = L::splat(needle[0]);
+    const __m128i last = L::splat(needle[length - 1]);
+    constexpr unsigned UnitMask = (1u << L::MaskBitsPerUnit) - 1;
+    for (; lastStart - p >= L::Count - 1; p += L::Count) {
+        const __m128i candidates
+            = _mm_and_si128(L::equal(load(p), first), L::equal(load(p + length - 1), last));
         unsigned mask = unsigned(_mm_movemask_epi8(candidates));
         while (mask) {
-            const int lane = countTrailingZeros(mask) / 2;
+            const int lane = countTrailingZeros(mask) / L::MaskBitsPerUnit;
             if (matchesAt(p + lane))
                 return p + lane;
-            mask &= ~(3u << (lane * 2));
+            mask &= ~(UnitMask << (lane * L::MaskBitsPerUnit));
         }
     }
 #endif
@@ -107,3 +133,12 @@ const char16_t *SubstringFinder::find(const char16_t *from, const char16_t *end)
     }
     return end;
 }
+
+template const uchar *findLineEnd(const uchar *, const uchar *);
+template const char16_t *findLineEnd(const char16_t *, const char16_t *);
+template const uchar *findLineEndOrSlash(const uchar *, const uchar *);
+template const char16_t *findLineEndOrSlash(const char16_t *, const char16_t *);
+template const uchar *findColonOrTab(const uchar *, const uchar *);
+template const char16_t *findColonOrTab(const char16_t *, const char16_t *);
+template class SubstringFinder<uchar>;
+template class SubstringFinder<char16_t>;

@@ -1,25 +1,29 @@
 #ifndef TEXTSCAN_H
 #define TEXTSCAN_H
 
-#include <QStringView>
+#include <QtGlobal>
 
-// Scanning primitives over UTF-16 text, vectorised where the processor allows.
+// Scanning primitives over Latin-1 (uchar) or UTF-16 (char16_t) text, vectorised where
+// the processor allows.
 
 // The first '\n' or '\r' in [from, end), or end.
-const char16_t *findLineEnd(const char16_t *from, const char16_t *end);
+template<typename Char> const Char *findLineEnd(const Char *from, const Char *end);
 // The first '\n', '\r' or '/' in [from, end), or end.
-const char16_t *findLineEndOrSlash(const char16_t *from, const char16_t *end);
+template<typename Char> const Char *findLineEndOrSlash(const Char *from, const Char *end);
+// The first ':' or '\t' in [from, end), or end.
+template<typename Char> const Char *findColonOrTab(const Char *from, const Char *end);
 
-// Finds a fixed, non-empty needle: exact, case-sensitive code units.
-class SubstringFinder
+// Finds a fixed, non-empty needle: exact units.
+template<typename Char> class SubstringFinder
 {
 public:
-    explicit SubstringFinder(QStringView needle);
+    SubstringFinder(const Char *needle, qsizetype length);
     // The first occurrence starting in [from, end), or end.
-    const char16_t *find(const char16_t *from, const char16_t *end) const;
+    const Char *find(const Char *from, const Char *end) const;
 
 private:
-    QStringView m_needle;
+    const Char *m_needle;
+    qsizetype m_length;
 };
 
 #endif // TEXTSCAN_H

@@ -1,6 +1,5 @@
 #include "resultmodel.h"
 
-#include "fields.h"
 #include "roworder.h"
 
 #include <algorithm>
@@ -31,7 +30,7 @@ QString ResultModel::text(int row, int column) const
 {
     if (row < 0 || size_t(row) >= m_rows.size() || column < 0 || column >= LineStore::ColumnCount)
         return {};
-    return fieldOf(m_lines->line(m_rows[size_t(row)]), column).toString();
+    return m_lines->field(m_rows[size_t(row)], column);
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
@@ -49,7 +48,15 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return text(index.row(), index.column());
+    // Measuring and drawing a field of millions of characters would freeze the window
+    // for seconds; no column is that wide, so show its start. text() still gives it whole.
+    constexpr qsizetype ShownUnits = 1000;
+    QString shown = text(index.row(), index.column());
+    if (shown.size() > ShownUnits) {
+        shown.truncate(ShownUnits);
+        shown.append(QChar(0x2026));
+    }
+    return shown;
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

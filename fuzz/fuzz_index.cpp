@@ -165,13 +165,14 @@ void checkLines(const LineStore &store, const ReferenceLines &reference)
     check(store.size() + store.emptyLinesSkipped() + store.commentLinesSkipped() == reference.total,
         "accepted + skipped is not every line");
     check(store.lineStarts().back() == store.text().size(), "last line start");
+    const QString text = store.text().toString();
     for (qsizetype i = 0; i < store.size(); ++i) {
-        const QStringView line = store.line(i);
+        const QString line = store.line(i);
         check(!line.isEmpty(), "empty line accepted");
         check(!line.contains(u'\n') && !line.contains(u'\r'), "line end inside a line");
         check(!line.contains(u"//"), "comment accepted");
         check(line == reference.accepted[size_t(i)], "line differs from the file");
-        check(store.text()[store.lineStarts()[size_t(i) + 1] - 1] == u'\n', "line not closed");
+        check(text[store.lineStarts()[size_t(i) + 1] - 1] == u'\n', "line not closed");
 
         const LineFields fields = splitFields(line);
         const LineFields expected = referenceFields(line);
@@ -179,6 +180,8 @@ void checkLines(const LineStore &store, const ReferenceLines &reference)
         check(fields.textureName == expected.textureName, "texture name field");
         check(fieldOf(line, 0) == expected.imageFile, "fieldOf 0");
         check(fieldOf(line, 1) == expected.textureName, "fieldOf 1");
+        check(store.field(i, 0) == expected.imageFile, "store field 0");
+        check(store.field(i, 1) == expected.textureName, "store field 1");
     }
 }
 
@@ -188,9 +191,9 @@ void checkRanks(const LineStore &store, LineStore::Column column)
 {
     const std::vector<quint32> &ranks = store.ranks(column);
     check(qsizetype(ranks.size()) == store.size(), "rank count");
-    std::vector<QStringView> fields;
+    std::vector<QString> fields;
     for (qsizetype i = 0; i < store.size(); ++i)
-        fields.push_back(fieldOf(store.line(i), column));
+        fields.push_back(store.field(i, column));
     std::vector<qsizetype> order(fields.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -222,12 +225,12 @@ void checkOrder(const std::vector<quint32> &rows, const std::vector<quint32> &ra
 
 QString chooseTerm(const LineStore &store, const uint8_t *header)
 {
-    const QStringView text = store.text();
+    const QString text = store.text().toString();
     const qsizetype length = header[1] & 0x0F;
     if (text.isEmpty() || length == 0)
         return QString();
     const qsizetype start = (qsizetype(header[2]) << 8 | header[3]) % text.size();
-    QString term = text.sliced(start, qMin(length, text.size() - start)).toString();
+    QString term = text.sliced(start, qMin(length, text.size() - start));
     // A near miss: the same text with its last unit changed.
     if (header[1] & 0x40)
         term.back() = QChar(char16_t(term.back().unicode() + 1));

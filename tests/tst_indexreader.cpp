@@ -127,10 +127,19 @@ void TestIndexReader::readsFilesOnDisk()
         big += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
         expected += QString::fromUtf8(line);
     }
-    const IndexReadResult result = readIndexFile(writeFile(dir.filePath("big.txt"), big));
-    QVERIFY(result.ok());
-    QCOMPARE(result.lines->size(), expected.size());
-    QCOMPARE(result.lines->toStringList(), expected);
+    const IndexReadResult latin1 = readIndexFile(writeFile(dir.filePath("big.txt"), big));
+    QVERIFY(latin1.ok());
+    QVERIFY(latin1.lines->isLatin1());
+    QCOMPARE(latin1.lines->size(), expected.size());
+    QCOMPARE(latin1.lines->toStringList(), expected);
+
+    // A character beyond Latin-1 after many pieces: what came before is widened, not lost.
+    big += "tail.img:\xE2\x82\xAC";
+    expected += u"tail.img:€"_qs;
+    const IndexReadResult wide = readIndexFile(writeFile(dir.filePath("wide.txt"), big));
+    QVERIFY(wide.ok());
+    QVERIFY(!wide.lines->isLatin1());
+    QCOMPARE(wide.lines->toStringList(), expected);
 }
 
 void TestIndexReader::refusesWhatIsNotARegularFile()

@@ -65,6 +65,7 @@ private slots:
     void fileOpen_data();
     void fileOpen();
     void rowsSurviveALaterLoad();
+    void longFieldsAreShownCut();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -267,6 +268,20 @@ void TestLoadSearch::rowsSurviveALaterLoad()
     ::search(window, QStringLiteral("gate"));
     QCOMPARE(message(window), QStringLiteral("No matches found"));
     QCOMPARE(window.resultModel()->rowCount(), 0);
+}
+
+void TestLoadSearch::longFieldsAreShownCut()
+{
+    const QByteArray longName(5000, 'n');
+    writeFile(QStringLiteral("vozevoviz_1.txt"), "a.img:" + longName + "\n");
+    Form1 window;
+    ::search(window, QString());
+    const QString shown = window.resultModel()->index(0, 1).data().toString();
+    QCOMPARE(shown.size(), 1001);
+    QVERIFY(shown.startsWith(QString(1000, u'n')));
+    QCOMPARE(shown.back(), QChar(0x2026));
+    // What a launch reads stays whole.
+    QCOMPARE(window.resultModel()->text(0, 1), QString::fromLatin1(longName));
 }
 
 QTEST_MAIN(TestLoadSearch)

@@ -3,17 +3,27 @@
 #include "fields.h"
 #include "radixsort.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Past this many units of common prefix, ties are broken by comparing whole texts.
 constexpr qsizetype RadixDepthLimit = 64;
 
-// One text to rank, in file order: Latin-1 (uchar) or UTF-16 (char16_t).
+// One text to rank: Latin-1 (uchar) or UTF-16 (char16_t).
 template<typename Char> struct Field
 {
     const Char *text;
+    quint32 length;
+};
+
+// Where a text lies in its line, kept small: there is one for every run of lines.
+struct FieldSpan
+{
+    quint32 offset;
     quint32 length;
 };
 
@@ -38,17 +48,29 @@ public:
 
     template<typename Char> quint64 keyAt(const Field<Char> &field, qsizetype offset) const
     {
-        quint64 key = 0;
+        const qsizetype available
+            = std::clamp<qsizetype>(qsizetype(field.length) - offset, 0, unitsPerKey);
         const Char *const units = field.text + offset;
-        if (offset + unitsPerKey <= qsizetype(field.length)) {
-            for (qsizetype i = 0; i < unitsPerKey; ++i)
-                key = (key << unitBits) | units[i];
+        if constexpr (sizeof(Char) == 1) {
+            // Eight bytes read as one big-endian number compare as the texts do.
+            if (available == 8)
+                return qFromBigEndian<quint64>(units);
+            uchar padded[8] = {};
+            std::memcpy(padded, units, size_t(available));
+            return qFromBigEndian<quint64>(padded);
+        } else {
+            char16_t padded[8] = {};
+            std::memcpy(padded, units, size_t(available) * sizeof(char16_t));
+            quint64 key = 0;
+            if (unitBits == 8) {
+                for (int i = 0; i < 8; ++i)
+                    key = key << 8 | padded[i];
+            } else {
+                for (int i = 0; i < 4; ++i)
+                    key = key << 16 | padded[i];
+            }
             return key;
         }
-        const qsizetype available = std::max<qsizetype>(qsizetype(field.length) - offset, 0);
-        for (qsizetype i = 0; i < unitsPerKey; ++i)
-            key = (key << unitBits) | (i < available ? units[i] : 0u);
-        return key;
     }
 
     const int unitBits;
@@ -62,19 +84,25 @@ public:
 template<typename Char> class ColumnRanker
 {
 public:
-    ColumnRanker(std::vector<Field<Char>> fields, bool latin1)
-        : m_fields(std::move(fields))
+    // Text `id` is the span spans[id] of line runStarts[id]; it stands for the lines
+    // [runStarts[id], runStarts[id + 1]).
+    ColumnRanker(const Char *units, const std::vector<qsizetype> &lineStarts,
+        std::vector<quint32> runStarts, std::vector<FieldSpan> spans, bool latin1)
+        : m_units(units)
+        , m_lineStarts(lineStarts)
+        , m_runStarts(std::move(runStarts))
+        , m_spans(std::move(spans))
         , m_keys(latin1)
     { }
 
-    // The rank of each text, by its place in file order.
+    // The rank of every line.
     std::vector<quint32> ranks()
     {
-        const size_t count = m_fields.size();
+        const size_t count = m_spans.size();
         m_items.resize(count);
         m_startsGroup.assign(count, false);
         for (size_t id = 0; id < count; ++id)
-            m_items[id] = {m_keys.keyAt(m_fields[id], 0), quint32(id), m_fields[id].length};
+            m_items[id] = {m_keys.keyAt(fieldAt(id), 0), quint32(id), m_spans[id].length};
         std::vector<Run> runs {{0, qsizetype(count)}};
         for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
             if (offset >= RadixDepthLimit) {
@@ -90,12 +118,17 @@ public:
             runs = std::move(tied);
         }
 
-        std::vector<quint32> ranks(count);
+        // What sorting needed goes before the result takes its place.
+        std::vector<quint64>().swap(m_levelKeys);
+        std::vector<FieldSpan>().swap(m_spans);
+        const std::vector<quint32> &runStarts = m_runStarts;
+        std::vector<quint32> ranks(runStarts.back());
         quint32 rank = 0;
         for (size_t i = 0; i < count; ++i) {
             if (m_startsGroup[i])
                 ++rank;
-            ranks[m_items[i].id] = rank;
+            const quint32 id = m_items[i].id;
+            std::fill(ranks.begin() + runStarts[id], ranks.begin() + runStarts[id + 1], rank);
         }
         return ranks;
     }
@@ -113,18 +146,18 @@ private:
         for (const Run &run : runs)
             waiting += run.end - run.begin;
         Item *const items = m_items.data();
-        if (waiting < qsizetype(m_fields.size()) / 16) {
+        if (waiting < qsizetype(m_spans.size()) / 16) {
             // Few texts left: fetching them where they lie is cheaper than a pass over all.
             for (const Run &run : runs) {
                 for (qsizetype i = run.begin; i < run.end; ++i)
-                    items[i].key = m_keys.keyAt(m_fields[items[i].id], offset);
+                    items[i].key = m_keys.keyAt(fieldAt(items[i].id), offset);
             }
             return;
         }
-        m_levelKeys.resize(m_fields.size());
-        for (size_t id = 0; id < m_fields.size(); ++id) {
-            if (m_fields[id].length > offset)
-                m_levelKeys[id] = m_keys.keyAt(m_fields[id], offset);
+        m_levelKeys.resize(m_spans.size());
+        for (size_t id = 0; id < m_spans.size(); ++id) {
+            if (m_spans[id].length > offset)
+                m_levelKeys[id] = m_keys.keyAt(fieldAt(id), offset);
             else
                 m_levelKeys[id] = 0;
         }
@@ -174,15 +207,15 @@ private:
     // Unit by unit, a prefix first: QString's order for both kinds of text.
     bool less(const Item &a, const Item &b) const
     {
-        const Field<Char> &x = m_fields[a.id];
-        const Field<Char> &y = m_fields[b.id];
+        const Field<Char> x = fieldAt(a.id);
+        const Field<Char> y = fieldAt(b.id);
         return std::lexicographical_compare(x.text, x.text + x.length, y.text, y.text + y.length);
     }
 
     bool same(const Item &a, const Item &b) const
     {
-        const Field<Char> &x = m_fields[a.id];
-        const Field<Char> &y = m_fields[b.id];
+        const Field<Char> x = fieldAt(a.id);
+        const Field<Char> y = fieldAt(b.id);
         return x.length == y.length && std::equal(x.text, x.text + x.length, y.text);
     }
 
@@ -197,7 +230,16 @@ private:
         }
     }
 
-    const std::vector<Field<Char>> m_fields;
+    Field<Char> fieldAt(size_t id) const
+    {
+        const FieldSpan span = m_spans[id];
+        return {m_units + m_lineStarts[m_runStarts[id]] + span.offset, span.length};
+    }
+
+    const Char *const m_units;
+    const std::vector<qsizetype> &m_lineStarts;
+    const std::vector<quint32> m_runStarts;
+    std::vector<FieldSpan> m_spans;
     const KeyMaker m_keys;
     std::vector<Item> m_items;
     std::vector<bool> m_startsGroup;
@@ -211,19 +253,20 @@ std::vector<quint32> rankFields(const Char *units, const LineStore &lines, LineS
     // together): such a run is ranked once.
     const qsizetype count = lines.size();
     const std::vector<qsizetype> &starts = lines.lineStarts();
-    std::vector<Field<Char>> fields;
+    std::vector<FieldSpan> spans;
     std::vector<quint32> runStarts;
     Field<Char> previous {nullptr, 0};
     char16_t widest = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const Char *const line = units + starts[size_t(i)];
         const FieldBounds bounds = fieldBounds(line, starts[size_t(i) + 1] - starts[size_t(i)] - 1);
-        const qsizetype begin = column == LineStore::ImageFileColumn ? 0 : bounds.textureNameBegin;
-        const qsizetype end
+        qsizetype begin = column == LineStore::ImageFileColumn ? 0 : bounds.textureNameBegin;
+        qsizetype end
             = column == LineStore::ImageFileColumn ? bounds.imageFileEnd : bounds.textureNameEnd;
-        // A field past 4G units is ranked by its first 4G.
-        const Field<Char> field {
-            line + begin, quint32(std::min<qsizetype>(end - begin, 0xFFFFFFFF))};
+        // Past 4G units into a line, a field is ranked by what fits.
+        begin = std::min<qsizetype>(begin, 0xFFFFFFFF);
+        end = std::clamp<qsizetype>(end, begin, begin + 0xFFFFFFFF);
+        const Field<Char> field {line + begin, quint32(end - begin)};
         if (i > 0 && field.length == previous.length
             && std::equal(field.text, field.text + field.length, previous.text))
             continue;
@@ -232,18 +275,12 @@ std::vector<quint32> rankFields(const Char *units, const LineStore &lines, LineS
             for (quint32 k = 0; k < field.length; ++k)
                 widest = std::max(widest, field.text[k]);
         }
-        fields.push_back(field);
+        spans.push_back({quint32(begin), field.length});
         runStarts.push_back(quint32(i));
     }
-    const std::vector<quint32> runRanks
-        = ColumnRanker<Char>(std::move(fields), widest < 0x100).ranks();
-
-    std::vector<quint32> ranks(static_cast<size_t>(count));
     runStarts.push_back(quint32(count));
-    for (size_t run = 0; run + 1 < runStarts.size(); ++run)
-        std::fill(
-            ranks.begin() + runStarts[run], ranks.begin() + runStarts[run + 1], runRanks[run]);
-    return ranks;
+    return ColumnRanker<Char>(units, starts, std::move(runStarts), std::move(spans), widest < 0x100)
+        .ranks();
 }
 
 } // namespace

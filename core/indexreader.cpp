@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr qsizetype ReadChunkBytes = 4 << 20;
+constexpr qsizetype ReadChunkBytes = 1 << 20;
 
 // Decoded text takes two bytes a unit: refuse a file whose text cannot fit in memory at
 // all, rather than let the allocation end the process.

@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -267,7 +268,7 @@ template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
     Char *write = base;
     std::vector<qsizetype> &starts = m_store->m_starts;
     starts.clear();
-    starts.reserve(size_t(m_used / 32 + 1));
+    starts.reserve(size_t(m_used / 32 + 2));
 
     while (read < end) {
         const Char *const lineBegin = read;

@@ -91,6 +91,9 @@ void Form1::createWidgets()
     listView1->setUniformRowHeights(true);
     // A fresh header starts out descending; a list is shown ascending by its first column.
     listView1->setSortingEnabled(true);
+    // A column widens to its widest text among the rows in view and a few hundred more:
+    // measuring all of a million rows would stall every search.
+    listView1->header()->setResizeContentsPrecision(256);
     listView1->sortByColumn(0, Qt::AscendingOrder);
     listView1->setGeometry(10, 40, 350, 370);
 

@@ -5,4 +5,5 @@ oxbrook_add_test(tst_loadsearch SOURCES tst_loadsearch.cpp LIBRARIES oxbrook_for
 add_test(NAME oxbrook_in_x
          COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/xwindow/run_in_x.sh $<TARGET_FILE:oxbrook>
                  ${CMAKE_CURRENT_BINARY_DIR}/oxbrook-in-x.png)
-set_tests_properties(oxbrook_in_x PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(oxbrook_in_x PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+    ENVIRONMENT "ASAN_OPTIONS=${OXBROOK_ASAN_OPTIONS};LSAN_OPTIONS=${OXBROOK_LSAN_OPTIONS}")

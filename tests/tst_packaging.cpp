@@ -166,7 +166,9 @@ void TestPackaging::iconFile()
     quint32 nextOffset = 6 + 16 * 11;
     for (int i = 0; i < 11; ++i) {
         const qsizetype entry = 6 + 16 * i;
-        const auto [size, bits] = expected[i];
+        // Plain names, not a structured binding: the lambda below captures them.
+        const int size = expected[i].first;
+        const int bits = expected[i].second;
         const QByteArray where
             = QByteArray::number(size) + " px, " + QByteArray::number(bits) + " bits";
         QVERIFY2(byteAt(ico, entry) == (size & 0xFF), where);

@@ -1,9 +1,11 @@
 #include "form1.h"
+#include "memorypolicy.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    returnLargeBlocksToTheSystem();
     QApplication app(argc, argv);
     Form1 window(nullptr, Qt::Window);
     window.show();

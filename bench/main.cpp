@@ -2,6 +2,7 @@
 // same code the window runs. Prints one "name: value" line per figure.
 #include "form1.h"
 #include "indexreader.h"
+#include "memorypolicy.h"
 #include "processwide.h"
 #include "resultmodel.h"
 
@@ -150,6 +151,8 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], "--naive-load") == 0)
         return naiveLoad(QString::fromLocal8Bit(argv[2]));
 
+    // As the program itself does.
+    returnLargeBlocksToTheSystem();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

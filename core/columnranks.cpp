@@ -6,7 +6,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -85,7 +87,7 @@ template<typename Char> class ColumnRanker
 {
 public:
     // Text `id` is the span spans[id] of line runStarts[id]; it stands for the lines
-    // [runStarts[id], runStarts[id + 1]).
+    // [runStarts[id], runStarts[id + 1]). No runStarts: every line has a text of its own.
     ColumnRanker(const Char *units, const std::vector<qsizetype> &lineStarts,
         std::vector<quint32> runStarts, std::vector<FieldSpan> spans, bool latin1)
         : m_units(units)
@@ -121,15 +123,23 @@ public:
         // What sorting needed goes before the result takes its place.
         std::vector<quint64>().swap(m_levelKeys);
         std::vector<FieldSpan>().swap(m_spans);
-        const std::vector<quint32> &runStarts = m_runStarts;
-        std::vector<quint32> ranks(runStarts.back());
+        std::vector<quint32> rankOfText(count);
         quint32 rank = 0;
         for (size_t i = 0; i < count; ++i) {
             if (m_startsGroup[i])
                 ++rank;
-            const quint32 id = m_items[i].id;
-            std::fill(ranks.begin() + runStarts[id], ranks.begin() + runStarts[id + 1], rank);
+            rankOfText[m_items[i].id] = rank;
         }
+        std::vector<Item>().swap(m_items);
+        if (m_runStarts.empty())
+            return rankOfText;
+        const std::vector<quint32> &runStarts = m_runStarts;
+        const size_t lineCount = runStarts.back();
+        // Each text stands for a run of lines: hand its rank to all of them, in file order.
+        std::vector<quint32> ranks(lineCount);
+        for (size_t id = 0; id < count; ++id)
+            std::fill(
+                ranks.begin() + runStarts[id], ranks.begin() + runStarts[id + 1], rankOfText[id]);
         return ranks;
     }
 
@@ -233,7 +243,8 @@ private:
     Field<Char> fieldAt(size_t id) const
     {
         const FieldSpan span = m_spans[id];
-        return {m_units + m_lineStarts[m_runStarts[id]] + span.offset, span.length};
+        const size_t line = m_runStarts.empty() ? id : m_runStarts[id];
+        return {m_units + m_lineStarts[line] + span.offset, span.length};
     }
 
     const Char *const m_units;
@@ -246,46 +257,76 @@ private:
     std::vector<quint64> m_levelKeys;
 };
 
-template<typename Char>
-std::vector<quint32> rankFields(const Char *units, const LineStore &lines, LineStore::Column column)
+// The texts of one column, one for each run of lines that share it.
+struct ColumnTexts
 {
-    // Neighbouring lines often share a field (an index lists one image's textures
-    // together): such a run is ranked once.
+    std::vector<FieldSpan> spans;
+    std::vector<quint32> runStarts; // left empty while every line has a text of its own
+    bool runsSeen = false;
+    char16_t widest = 0;
+};
+
+template<typename Char>
+std::array<std::vector<quint32>, LineStore::ColumnCount> rankAll(
+    const Char *units, const LineStore &lines)
+{
+    // One pass finds both fields of every line. Neighbouring lines often share a field
+    // (an index lists one image's textures together): such a run is ranked once.
     const qsizetype count = lines.size();
     const std::vector<qsizetype> &starts = lines.lineStarts();
-    std::vector<FieldSpan> spans;
-    std::vector<quint32> runStarts;
-    Field<Char> previous {nullptr, 0};
-    char16_t widest = 0;
+    ColumnTexts columns[LineStore::ColumnCount];
+    for (ColumnTexts &column : columns) {
+        column.spans.reserve(size_t(count));
+    }
+    Field<Char> previous[LineStore::ColumnCount] = {};
     for (qsizetype i = 0; i < count; ++i) {
         const Char *const line = units + starts[size_t(i)];
         const FieldBounds bounds = fieldBounds(line, starts[size_t(i) + 1] - starts[size_t(i)] - 1);
-        qsizetype begin = column == LineStore::ImageFileColumn ? 0 : bounds.textureNameBegin;
-        qsizetype end
-            = column == LineStore::ImageFileColumn ? bounds.imageFileEnd : bounds.textureNameEnd;
-        // Past 4G units into a line, a field is ranked by what fits.
-        begin = std::min<qsizetype>(begin, 0xFFFFFFFF);
-        end = std::clamp<qsizetype>(end, begin, begin + 0xFFFFFFFF);
-        const Field<Char> field {line + begin, quint32(end - begin)};
-        if (i > 0 && field.length == previous.length
-            && std::equal(field.text, field.text + field.length, previous.text))
-            continue;
-        previous = field;
-        if constexpr (sizeof(Char) > 1) {
-            for (quint32 k = 0; k < field.length; ++k)
-                widest = std::max(widest, field.text[k]);
+        const qsizetype begins[] = {0, bounds.textureNameBegin};
+        const qsizetype ends[] = {bounds.imageFileEnd, bounds.textureNameEnd};
+        for (int c = 0; c < LineStore::ColumnCount; ++c) {
+            // Past 4G units into a line, a field is ranked by what fits.
+            const qsizetype begin = std::min<qsizetype>(begins[c], 0xFFFFFFFF);
+            const qsizetype end = std::clamp<qsizetype>(ends[c], begin, begin + 0xFFFFFFFF);
+            const Field<Char> field {line + begin, quint32(end - begin)};
+            ColumnTexts &column = columns[c];
+            if (i > 0 && field.length == previous[c].length
+                && std::equal(field.text, field.text + field.length, previous[c].text)) {
+                if (!column.runsSeen) {
+                    // The first run: from here on, say which line each text starts.
+                    column.runsSeen = true;
+                    column.runStarts.resize(column.spans.size());
+                    std::iota(column.runStarts.begin(), column.runStarts.end(), 0u);
+                }
+                continue;
+            }
+            previous[c] = field;
+            if constexpr (sizeof(Char) > 1) {
+                for (quint32 k = 0; k < field.length; ++k)
+                    column.widest = std::max(column.widest, field.text[k]);
+            }
+            column.spans.push_back({quint32(begin), field.length});
+            if (column.runsSeen)
+                column.runStarts.push_back(quint32(i));
         }
-        spans.push_back({quint32(begin), field.length});
-        runStarts.push_back(quint32(i));
     }
-    runStarts.push_back(quint32(count));
-    return ColumnRanker<Char>(units, starts, std::move(runStarts), std::move(spans), widest < 0x100)
-        .ranks();
+    std::array<std::vector<quint32>, LineStore::ColumnCount> ranks;
+    for (int c = 0; c < LineStore::ColumnCount; ++c) {
+        ColumnTexts &column = columns[c];
+        if (column.runsSeen)
+            column.runStarts.push_back(quint32(count));
+        column.spans.shrink_to_fit();
+        column.runStarts.shrink_to_fit();
+        ranks[size_t(c)] = ColumnRanker<Char>(units, starts, std::move(column.runStarts),
+            std::move(column.spans), column.widest < 0x100)
+                               .ranks();
+    }
+    return ranks;
 }
 
 } // namespace
 
-std::vector<quint32> rankColumn(const LineStore &lines, LineStore::Column column)
+std::array<std::vector<quint32>, LineStore::ColumnCount> rankColumns(const LineStore &lines)
 {
-    return lines.withUnits([&](const auto *units) { return rankFields(units, lines, column); });
+    return lines.withUnits([&](const auto *units) { return rankAll(units, lines); });
 }

@@ -66,6 +66,14 @@ QChar *decodeUtf32(QChar *out, QByteArrayView bytes, bool littleEndian)
     return out;
 }
 
+bool isAscii(QByteArrayView bytes)
+{
+    uchar seen = 0;
+    for (char byte : bytes)
+        seen |= uchar(byte);
+    return seen < 0x80;
+}
+
 } // namespace
 
 LineStoreBuilder::LineStoreBuilder(qsizetype expectedBytes)
@@ -157,10 +165,23 @@ bool LineStoreBuilder::decode(QByteArrayView bytes)
         m_used = decodeInto(text.data() + m_used, bytes) - text.constData();
         return true;
     }
+    if (m_cutAfterAscii && isAscii(bytes))
+        return appendAscii(bytes);
     if (m_decoded.size() < room)
         m_decoded.resize(room);
     const QChar *const end = decodeInto(m_decoded.data(), bytes);
     return appendUnits(m_decoded.constData(), end - m_decoded.constData());
+}
+
+// ASCII reads the same in UTF-8 and in Latin-1: such a piece needs no decoding.
+bool LineStoreBuilder::appendAscii(QByteArrayView bytes)
+{
+    QByteArray &text = m_store->m_latin1Text;
+    if (m_used + bytes.size() + 1 > text.size())
+        text.resize(qMax(m_used + bytes.size() + 1, qMin(text.size() * 2, MaxTextUnits)));
+    std::memcpy(text.data() + m_used, bytes.data(), size_t(bytes.size()));
+    m_used += bytes.size();
+    return true;
 }
 
 bool LineStoreBuilder::appendUnits(const QChar *units, qsizetype count)
@@ -254,8 +275,9 @@ LineStorePtr LineStoreBuilder::finish()
         store.m_utf16Text.resize(written);
         store.m_utf16Text.squeeze();
     }
+    auto ranks = rankColumns(store);
     for (int column = 0; column < LineStore::ColumnCount; ++column)
-        store.m_ranks[column] = rankColumn(store, LineStore::Column(column));
+        store.m_ranks[column] = std::move(ranks[size_t(column)]);
     return LineStorePtr(m_store.release());
 }
 

@@ -27,6 +27,7 @@ private:
     qsizetype safeCut(QByteArrayView bytes) const;
     bool decode(QByteArrayView bytes);
     QChar *decodeInto(QChar *out, QByteArrayView bytes);
+    bool appendAscii(QByteArrayView bytes);
     bool appendUnits(const QChar *units, qsizetype count);
     void switchToUtf16();
     template<typename Char> qsizetype splitLines(Char *base);

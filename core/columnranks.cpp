@@ -1,6 +1,7 @@
 #include "columnranks.h"
 
 #include "fields.h"
+#include "memorypolicy.h"
 #include "radixsort.h"
 
 #include <QtEndian>
@@ -101,10 +102,19 @@ public:
     std::vector<quint32> ranks()
     {
         const size_t count = m_spans.size();
+        reserveLarge(m_items, count);
         m_items.resize(count);
         m_startsGroup.assign(count, false);
-        for (size_t id = 0; id < count; ++id)
-            m_items[id] = {m_keys.keyAt(fieldAt(id), 0), quint32(id), m_spans[id].length};
+        // The texts are read in file order here, so the next level's keys come cheap too.
+        const qsizetype second = m_keys.unitsPerKey;
+        reserveLarge(m_levelKeys, count);
+        m_levelKeys.resize(count);
+        for (size_t id = 0; id < count; ++id) {
+            const Field<Char> field = fieldAt(id);
+            m_items[id] = {m_keys.keyAt(field, 0), quint32(id), field.length};
+            m_levelKeys[id] = field.length > second ? m_keys.keyAt(field, second) : 0;
+        }
+        m_levelKeysOffset = second;
         std::vector<Run> runs {{0, qsizetype(count)}};
         for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
             if (offset >= RadixDepthLimit) {
@@ -152,6 +162,10 @@ private:
 
     void loadKeys(const std::vector<Run> &runs, qsizetype offset)
     {
+        if (m_levelKeysOffset == offset) {
+            gatherKeys(runs);
+            return;
+        }
         qsizetype waiting = 0;
         for (const Run &run : runs)
             waiting += run.end - run.begin;
@@ -171,6 +185,13 @@ private:
             else
                 m_levelKeys[id] = 0;
         }
+        m_levelKeysOffset = offset;
+        gatherKeys(runs);
+    }
+
+    void gatherKeys(const std::vector<Run> &runs)
+    {
+        Item *const items = m_items.data();
         for (const Run &run : runs) {
             for (qsizetype i = run.begin; i < run.end; ++i)
                 items[i].key = m_levelKeys[items[i].id];
@@ -255,6 +276,7 @@ private:
     std::vector<Item> m_items;
     std::vector<bool> m_startsGroup;
     std::vector<quint64> m_levelKeys;
+    qsizetype m_levelKeysOffset = -1; // the units that m_levelKeys holds
 };
 
 // The texts of one column, one for each run of lines that share it.
@@ -276,7 +298,7 @@ std::array<std::vector<quint32>, LineStore::ColumnCount> rankAll(
     const std::vector<qsizetype> &starts = lines.lineStarts();
     ColumnTexts columns[LineStore::ColumnCount];
     for (ColumnTexts &column : columns) {
-        column.spans.reserve(size_t(count));
+        reserveLarge(column.spans, size_t(count));
     }
     Field<Char> previous[LineStore::ColumnCount] = {};
     for (qsizetype i = 0; i < count; ++i) {

@@ -1,6 +1,7 @@
 #include "linestorebuilder.h"
 
 #include "columnranks.h"
+#include "memorypolicy.h"
 #include "textscan.h"
 
 #include <QtEndian>
@@ -103,6 +104,7 @@ void LineStoreBuilder::startDecoding()
     // Sized for the whole file at once; pages the text never reaches are never touched.
     const qsizetype capacity = qMin(m_decoder->requiredSpace(m_expectedBytes) + 1, MaxTextUnits);
     m_store->m_latin1Text.resize(capacity);
+    preferHugePages(m_store->m_latin1Text.data(), size_t(capacity));
 }
 
 // Where a piece can end so that decoding the pieces one by one gives what decoding the
@@ -218,6 +220,7 @@ void LineStoreBuilder::switchToUtf16()
     QByteArray &bytes = m_store->m_latin1Text;
     QString &text = m_store->m_utf16Text;
     text.resize(qMax(bytes.size(), m_used + 1));
+    preferHugePages(text.data(), size_t(text.size()) * sizeof(QChar));
     QChar *const out = text.data();
     for (qsizetype i = 0; i < m_used; ++i)
         out[i] = QLatin1Char(bytes[i]);
@@ -290,7 +293,17 @@ template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
     Char *write = base;
     std::vector<qsizetype> &starts = m_store->m_starts;
     starts.clear();
-    starts.reserve(size_t(m_used / 32 + 2));
+    reserveLarge(starts, size_t(m_used / 32 + 2));
+    // Lines kept as they stand, each with its LF, waiting to be moved to `write`.
+    const Char *keptFrom = nullptr;
+    const auto flushKept = [&](const Char *keptEnd) {
+        if (!keptFrom)
+            return;
+        if (write != keptFrom)
+            std::memmove(write, keptFrom, size_t(keptEnd - keptFrom) * sizeof(Char));
+        write += keptEnd - keptFrom;
+        keptFrom = nullptr;
+    };
 
     while (read < end) {
         const Char *const lineBegin = read;
@@ -307,10 +320,20 @@ template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
             ++read;
         }
         const qsizetype length = read - lineBegin;
+        const bool endsWithLf = read < end && *read == '\n';
         if (read < end) {
             const bool crlf = *read == '\r' && read + 1 < end && read[1] == '\n';
             read += crlf ? 2 : 1;
         }
+        const bool accepted = length > 0 && !comment;
+        if (accepted && endsWithLf) {
+            // Already in its final form: it moves later, with its neighbours, in one go.
+            if (!keptFrom)
+                keptFrom = lineBegin;
+            starts.push_back((write - base) + (lineBegin - keptFrom));
+            continue;
+        }
+        flushKept(lineBegin);
         if (length == 0) {
             ++m_store->m_emptySkipped;
         } else if (comment) {
@@ -323,6 +346,7 @@ template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
             *write++ = '\n';
         }
     }
+    flushKept(end);
     const qsizetype written = write - base;
     starts.push_back(written);
     starts.shrink_to_fit();

@@ -1,9 +1,23 @@
 #ifndef MEMORYPOLICY_H
 #define MEMORYPOLICY_H
 
+#include <cstddef>
+#include <vector>
+
 // Makes the allocator hand every large block back to the system as soon as it is freed.
 // An index of millions of lines lives in a few large blocks; without this, glibc keeps
 // what a replaced index freed in its heap and the process stays at its largest size.
 void returnLargeBlocksToTheSystem();
+
+// Asks for a large block that is about to be filled to be backed by huge pages, where the
+// system offers them: filling it then costs a few page faults instead of thousands.
+void preferHugePages(void *data, std::size_t bytes);
+
+// A vector's room for `count` items, with huge pages preferred, before it is filled.
+template<typename T> void reserveLarge(std::vector<T> &vector, std::size_t count)
+{
+    vector.reserve(count);
+    preferHugePages(vector.data(), vector.capacity() * sizeof(T));
+}
 
 #endif // MEMORYPOLICY_H

@@ -43,7 +43,7 @@ void generateIndex(const QString &path, qint64 lineCount, quint32 seed)
         "props", "terrain", "signs", "vehicles", "people", "foliage"};
     const std::vector<QByteArray> surfaces {"brick", "slate", "moss", "rust", "timber", "glass",
         "chalk", "tile", "canvas", "copper", "sand", "clay", "reed", "iron"};
-    const std::vector<QByteArray> suffixes {"diffuse", "normal", "mask", "detail", "spec", "lod1"};
+    const std::vector<QByteArray> suffixes {"diffuse", "normal", "mask", "detail", "gloss", "lod1"};
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

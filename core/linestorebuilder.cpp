@@ -13,6 +13,7 @@
 namespace {
 
 constexpr qsizetype BomProbeBytes = 4;
+constexpr qsizetype MaxUtf8SequenceBytes = 4;
 // Far beyond any memory, but keeps the size arithmetic below from overflowing.
 constexpr qsizetype MaxTextUnits = std::numeric_limits<qsizetype>::max() / 8;
 
@@ -65,6 +66,14 @@ QChar *decodeUtf32(QChar *out, QByteArrayView bytes, bool littleEndian)
         }
     }
     return out;
+}
+
+// Grows a buffer to hold `needed` units, at least doubling it so appending stays linear.
+template<typename Text>
+void makeRoom(Text &text, qsizetype needed)
+{
+    if (needed > text.size())
+        text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
 }
 
 bool isAscii(QByteArrayView bytes)
@@ -133,7 +142,7 @@ qsizetype LineStoreBuilder::safeCut(QByteArrayView bytes) const
     }
     if (m_cutAfterAscii) {
         // Cut before the last lead byte unless its sequence is complete.
-        for (qsizetype i = size - 1; i >= 0 && i >= size - BomProbeBytes; --i) {
+        for (qsizetype i = size - 1; i >= 0 && i >= size - MaxUtf8SequenceBytes; --i) {
             if (!isUtf8Continuation(byteAt(i)))
                 return i + utf8SequenceLength(byteAt(i)) <= size ? size : i;
         }
@@ -161,9 +170,7 @@ bool LineStoreBuilder::decode(QByteArrayView bytes)
     if (!m_store->m_latin1) {
         // Past the first character beyond Latin-1: decode straight into the text.
         QString &text = m_store->m_utf16Text;
-        const qsizetype needed = m_used + room + 1;
-        if (needed > text.size())
-            text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
+        makeRoom(text, m_used + room + 1);
         m_used = decodeInto(text.data() + m_used, bytes) - text.constData();
         return true;
     }
@@ -179,8 +186,7 @@ bool LineStoreBuilder::decode(QByteArrayView bytes)
 bool LineStoreBuilder::appendAscii(QByteArrayView bytes)
 {
     QByteArray &text = m_store->m_latin1Text;
-    if (m_used + bytes.size() + 1 > text.size())
-        text.resize(qMax(m_used + bytes.size() + 1, qMin(text.size() * 2, MaxTextUnits)));
+    makeRoom(text, m_used + bytes.size() + 1);
     std::memcpy(text.data() + m_used, bytes.data(), size_t(bytes.size()));
     m_used += bytes.size();
     return true;
@@ -197,15 +203,13 @@ bool LineStoreBuilder::appendUnits(const QChar *units, qsizetype count)
     }
     if (!m_store->m_latin1) {
         QString &text = m_store->m_utf16Text;
-        if (m_used + count + 1 > text.size())
-            text.resize(qMax(m_used + count + 1, qMin(text.size() * 2, MaxTextUnits)));
+        makeRoom(text, m_used + count + 1);
         std::copy(units, units + count, text.data() + m_used);
         m_used += count;
         return true;
     }
     QByteArray &text = m_store->m_latin1Text;
-    if (m_used + count + 1 > text.size())
-        text.resize(qMax(m_used + count + 1, qMin(text.size() * 2, MaxTextUnits)));
+    makeRoom(text, m_used + count + 1);
     char *const out = text.data() + m_used;
     for (qsizetype i = 0; i < count; ++i)
         out[i] = char(units[i].unicode());

@@ -11,29 +11,48 @@ struct RowKey
     quint64 key;
 };
 
-} // namespace
-
-void orderRows(std::vector<quint32> &rows, const std::vector<quint32> &ranks, Qt::SortOrder order)
+// A counting sort by rank: one pass to count, one to place. Stable, so equal ranks keep
+// file order, and it reads the ranks in file order, which the memory system likes.
+std::vector<quint32> countingOrder(
+    const std::vector<quint32> &fileOrder, const std::vector<quint32> &ranks, quint32 highestRank)
 {
-    const quint32 flip = order == Qt::DescendingOrder ? 0xFFFFFFFFu : 0u;
-    std::vector<RowKey> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keys[i].key = quint64(ranks[rows[i]] ^ flip) << 32 | rows[i];
-    radixSortByKey(keys.data(), qsizetype(keys.size()));
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i] = quint32(keys[i].key);
+    std::vector<quint32> next(size_t(highestRank) + 2, 0);
+    for (quint32 row : fileOrder)
+        ++next[size_t(ranks[row]) + 1];
+    for (size_t r = 1; r < next.size(); ++r)
+        next[r] += next[r - 1];
+    std::vector<quint32> ordered(fileOrder.size());
+    for (quint32 row : fileOrder)
+        ordered[next[ranks[row]]++] = row;
+    return ordered;
 }
 
-void reverseRowOrder(std::vector<quint32> &rows, const std::vector<quint32> &ranks)
+// For a few rows among many distinct ranks: sort them alone.
+std::vector<quint32> keyOrder(
+    const std::vector<quint32> &fileOrder, const std::vector<quint32> &ranks)
 {
-    std::reverse(rows.begin(), rows.end());
-    // Rows of equal rank came out reversed too: put them back in file order.
-    auto runBegin = rows.begin();
-    while (runBegin != rows.end()) {
-        const quint32 rank = ranks[*runBegin];
-        auto runEnd = std::find_if(
-            runBegin + 1, rows.end(), [&](quint32 row) { return ranks[row] != rank; });
-        std::reverse(runBegin, runEnd);
-        runBegin = runEnd;
-    }
+    std::vector<RowKey> keys(fileOrder.size());
+    for (size_t i = 0; i < fileOrder.size(); ++i)
+        keys[i].key = quint64(ranks[fileOrder[i]]) << 32 | fileOrder[i];
+    radixSortByKey(keys.data(), qsizetype(keys.size()));
+    std::vector<quint32> ordered(fileOrder.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        ordered[i] = quint32(keys[i].key);
+    return ordered;
+}
+
+} // namespace
+
+std::vector<quint32> orderedRows(
+    const std::vector<quint32> &fileOrder, const std::vector<quint32> &ranks, Qt::SortOrder order)
+{
+    quint32 highestRank = 0;
+    for (quint32 row : fileOrder)
+        highestRank = std::max(highestRank, ranks[row]);
+    std::vector<quint32> ordered = fileOrder.size() >= highestRank / 8
+        ? countingOrder(fileOrder, ranks, highestRank)
+        : keyOrder(fileOrder, ranks);
+    if (order == Qt::DescendingOrder)
+        std::reverse(ordered.begin(), ordered.end());
+    return ordered;
 }

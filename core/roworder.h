@@ -6,11 +6,10 @@
 
 #include <vector>
 
-// Puts rows (line numbers) in the order of their column ranks, ascending or descending;
-// rows of equal rank stay in file order either way.
-void orderRows(std::vector<quint32> &rows, const std::vector<quint32> &ranks, Qt::SortOrder order);
-
-// Turns rows ordered one way into the other way without sorting again.
-void reverseRowOrder(std::vector<quint32> &rows, const std::vector<quint32> &ranks);
+// Rows (line numbers, given in file order) in the order of their column ranks. Ascending,
+// rows of equal rank stay in file order; descending is the exact mirror of ascending, so
+// that a second click on a header reverses the list.
+std::vector<quint32> orderedRows(
+    const std::vector<quint32> &fileOrder, const std::vector<quint32> &ranks, Qt::SortOrder order);
 
 #endif // ROWORDER_H

@@ -11,11 +11,12 @@ ResultModel::ResultModel(QObject *parent)
 void ResultModel::setResults(LineStorePtr lines, std::vector<quint32> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    m_fileOrder = std::move(rows);
     // An empty result keeps no store alive.
-    m_lines = m_rows.empty() ? nullptr : std::move(lines);
-    if (m_lines)
-        orderRows(m_rows, m_lines->ranks(LineStore::Column(m_sortColumn)), m_sortOrder);
+    m_lines = m_fileOrder.empty() ? nullptr : std::move(lines);
+    m_rows = m_lines
+        ? orderedRows(m_fileOrder, m_lines->ranks(LineStore::Column(m_sortColumn)), m_sortOrder)
+        : std::vector<quint32>();
     endResetModel();
 }
 
@@ -104,9 +105,8 @@ void ResultModel::applyOrder(int column, Qt::SortOrder order)
     m_sortOrder = order;
     if (!m_lines)
         return;
-    const std::vector<quint32> &ranks = m_lines->ranks(LineStore::Column(column));
     if (flipOnly)
-        reverseRowOrder(m_rows, ranks);
+        std::reverse(m_rows.begin(), m_rows.end());
     else
-        orderRows(m_rows, ranks, order);
+        m_rows = orderedRows(m_fileOrder, m_lines->ranks(LineStore::Column(column)), order);
 }

@@ -37,7 +37,8 @@ private:
     void applyOrder(int column, Qt::SortOrder order);
 
     LineStorePtr m_lines;
-    std::vector<quint32> m_rows;
+    std::vector<quint32> m_fileOrder; // the rows as the search found them
+    std::vector<quint32> m_rows; // the rows as shown
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_headers[LineStore::ColumnCount];

@@ -248,14 +248,11 @@ void checkSearch(const LineStore &store, const QString &term, LineStore::Column 
     check(hits == expected, "matcher differs from QStringView::contains");
 
     const std::vector<quint32> &ranks = store.ranks(column);
-    std::vector<quint32> ascending = hits;
-    orderRows(ascending, ranks, Qt::AscendingOrder);
+    const std::vector<quint32> ascending = orderedRows(hits, ranks, Qt::AscendingOrder);
     checkOrder(ascending, ranks, true);
-    std::vector<quint32> descending = hits;
-    orderRows(descending, ranks, Qt::DescendingOrder);
-    checkOrder(descending, ranks, false);
-    reverseRowOrder(ascending, ranks);
-    check(ascending == descending, "reversed order differs from descending order");
+    std::vector<quint32> descending = orderedRows(hits, ranks, Qt::DescendingOrder);
+    std::reverse(descending.begin(), descending.end());
+    check(ascending == descending, "descending order is not ascending reversed");
 }
 
 } // namespace

@@ -190,12 +190,12 @@ void TestLoadSearch::headerClicksSortAndReverse()
     QCOMPARE(column(1), (QStringList {"tex_0", "tex_1", "tex_2", "tex_3"}));
     clickHeader(1);
     QCOMPARE(column(1), (QStringList {"tex_3", "tex_2", "tex_1", "tex_0"}));
-    // Another header starts ascending; equal image files stay in file order both ways.
+    // Another header starts ascending, equal image files in file order; again reverses.
     clickHeader(0);
     QCOMPARE(column(1), (QStringList {"tex_3", "tex_0", "tex_2", "tex_1"}));
     clickHeader(0);
     QCOMPARE(column(0), (QStringList {"c.img", "b.img", "a.img", "a.img"}));
-    QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_3", "tex_0"}));
+    QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_0", "tex_3"}));
 
     // The current row follows its line through a re-sort.
     window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));

@@ -23,6 +23,7 @@ private slots:
     void ranksFollowQStringOrder_data();
     void ranksFollowQStringOrder();
     void rowOrderKeepsFileOrderForEqualTexts();
+    void rowOrderOfFewAndMany();
 };
 
 void TestSearch::fields_data()
@@ -178,22 +179,40 @@ void TestSearch::rowOrderKeepsFileOrderForEqualTexts()
 {
     //                               0      1      2      3      4      5
     const LineStorePtr store = readIndexBytes("b:1\na:9\nb:0\na:9\nc:5\nb:2");
-    std::vector<quint32> rows {0, 1, 2, 3, 4, 5};
+    const std::vector<quint32> all {0, 1, 2, 3, 4, 5};
     const auto &byImage = store->ranks(LineStore::ImageFileColumn);
 
-    orderRows(rows, byImage, Qt::AscendingOrder);
-    QCOMPARE(rows, (std::vector<quint32> {1, 3, 0, 2, 5, 4}));
-    reverseRowOrder(rows, byImage);
-    QCOMPARE(rows, (std::vector<quint32> {4, 0, 2, 5, 1, 3}));
-    std::vector<quint32> sortedDescending {0, 1, 2, 3, 4, 5};
-    orderRows(sortedDescending, byImage, Qt::DescendingOrder);
-    QCOMPARE(sortedDescending, rows);
-    reverseRowOrder(rows, byImage);
-    QCOMPARE(rows, (std::vector<quint32> {1, 3, 0, 2, 5, 4}));
+    QCOMPARE(
+        orderedRows(all, byImage, Qt::AscendingOrder), (std::vector<quint32> {1, 3, 0, 2, 5, 4}));
+    // Descending mirrors ascending exactly, so a second click reverses the list.
+    QCOMPARE(
+        orderedRows(all, byImage, Qt::DescendingOrder), (std::vector<quint32> {4, 5, 2, 0, 3, 1}));
+    QCOMPARE(orderedRows({1, 3, 5}, store->ranks(LineStore::TextureNameColumn), Qt::AscendingOrder),
+        (std::vector<quint32> {5, 1, 3}));
+    QCOMPARE(orderedRows({}, byImage, Qt::AscendingOrder), std::vector<quint32> {});
+}
 
-    std::vector<quint32> someRows {5, 3, 1};
-    orderRows(someRows, store->ranks(LineStore::TextureNameColumn), Qt::AscendingOrder);
-    QCOMPARE(someRows, (std::vector<quint32> {5, 1, 3}));
+// A few rows among many distinct texts take another path than many rows: both must agree
+// with a plain stable sort.
+void TestSearch::rowOrderOfFewAndMany()
+{
+    QRandomGenerator random(11);
+    QByteArray bytes;
+    for (int i = 0; i < 4000; ++i)
+        bytes += "f" + QByteArray::number(random.bounded(3000)) + ":t\n";
+    const LineStorePtr store = readIndexBytes(bytes);
+    const auto &ranks = store->ranks(LineStore::ImageFileColumn);
+    for (int take : {2, 40, 4000}) {
+        std::vector<quint32> rows;
+        for (quint32 line = 0; line < 4000; ++line) {
+            if (random.bounded(4000) < take)
+                rows.push_back(line);
+        }
+        std::vector<quint32> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(),
+            [&](quint32 a, quint32 b) { return ranks[a] < ranks[b]; });
+        QCOMPARE(orderedRows(rows, ranks, Qt::AscendingOrder), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -191,11 +191,26 @@ private:
 
     void gatherKeys(const std::vector<Run> &runs)
     {
+        // In sorted order the keys are read all over the table: ask for them early.
+        constexpr qsizetype Ahead = 16;
         Item *const items = m_items.data();
+        const quint64 *const keys = m_levelKeys.data();
         for (const Run &run : runs) {
-            for (qsizetype i = run.begin; i < run.end; ++i)
-                items[i].key = m_levelKeys[items[i].id];
+            for (qsizetype i = run.begin; i < run.end; ++i) {
+                if (i + Ahead < run.end)
+                    prefetch(keys + items[i + Ahead].id);
+                items[i].key = keys[items[i].id];
+            }
         }
+    }
+
+    static void prefetch(const void *address)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(address);
+#else
+        Q_UNUSED(address);
+#endif
     }
 
     // Sorts a run by its keys, marks where the keys change, and collects the parts that

@@ -196,22 +196,26 @@ void TestSearch::rowOrderKeepsFileOrderForEqualTexts()
 // with a plain stable sort.
 void TestSearch::rowOrderOfFewAndMany()
 {
+    // Few distinct texts, then more than fit a table of counters: each size of problem
+    // takes another path, and all must agree with a plain stable sort.
     QRandomGenerator random(11);
-    QByteArray bytes;
-    for (int i = 0; i < 4000; ++i)
-        bytes += "f" + QByteArray::number(random.bounded(3000)) + ":t\n";
-    const LineStorePtr store = readIndexBytes(bytes);
-    const auto &ranks = store->ranks(LineStore::ImageFileColumn);
-    for (int take : {2, 40, 4000}) {
-        std::vector<quint32> rows;
-        for (quint32 line = 0; line < 4000; ++line) {
-            if (random.bounded(4000) < take)
-                rows.push_back(line);
+    for (int distinct : {3000, 90000}) {
+        QByteArray bytes;
+        for (int i = 0; i < 100000; ++i)
+            bytes += "f" + QByteArray::number(random.bounded(distinct)) + ":t\n";
+        const LineStorePtr store = readIndexBytes(bytes);
+        const auto &ranks = store->ranks(LineStore::ImageFileColumn);
+        for (int permille : {1, 50, 1000}) {
+            std::vector<quint32> rows;
+            for (quint32 line = 0; line < quint32(store->size()); ++line) {
+                if (random.bounded(1000) < permille)
+                    rows.push_back(line);
+            }
+            std::vector<quint32> expected = rows;
+            std::stable_sort(expected.begin(), expected.end(),
+                [&](quint32 a, quint32 b) { return ranks[a] < ranks[b]; });
+            QCOMPARE(orderedRows(rows, ranks, Qt::AscendingOrder), expected);
         }
-        std::vector<quint32> expected = rows;
-        std::stable_sort(expected.begin(), expected.end(),
-            [&](quint32 a, quint32 b) { return ranks[a] < ranks[b]; });
-        QCOMPARE(orderedRows(rows, ranks, Qt::AscendingOrder), expected);
     }
 }
 

@@ -199,7 +199,7 @@ void TestSearch::rowOrderOfFewAndMany()
     // Few distinct texts, then more than fit a table of counters: each size of problem
     // takes another path, and all must agree with a plain stable sort.
     QRandomGenerator random(11);
-    for (int distinct : {3000, 90000}) {
+    for (int distinct : {3000, 300000}) {
         QByteArray bytes;
         for (int i = 0; i < 100000; ++i)
             bytes += "f" + QByteArray::number(random.bounded(distinct)) + ":t\n";

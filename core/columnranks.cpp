@@ -105,17 +105,36 @@ public:
         reserveLarge(m_items, count);
         m_items.resize(count);
         m_startsGroup.assign(count, false);
-        // The texts are read in file order here, so the next level's keys come cheap too.
+        // The first level places every text straight into the bucket of its key's top 16
+        // bits, so the sorts that follow each work on a part that fits the caches. The
+        // texts are read in file order here, so the next level's keys come cheap too.
+        constexpr int BucketShift = 48;
         const qsizetype second = m_keys.unitsPerKey;
         reserveLarge(m_levelKeys, count);
         m_levelKeys.resize(count);
+        std::vector<size_t> next((size_t(1) << (64 - BucketShift)) + 1, 0);
+        for (size_t id = 0; id < count; ++id) {
+            m_levelKeys[id] = m_keys.keyAt(fieldAt(id), 0);
+            ++next[(m_levelKeys[id] >> BucketShift) + 1];
+        }
+        std::vector<Run> runs;
+        for (size_t bucket = 1; bucket < next.size(); ++bucket) {
+            if (next[bucket] > 0)
+                runs.push_back(
+                    {qsizetype(next[bucket - 1]), qsizetype(next[bucket - 1] + next[bucket])});
+            next[bucket] += next[bucket - 1];
+        }
         for (size_t id = 0; id < count; ++id) {
             const Field<Char> field = fieldAt(id);
-            m_items[id] = {m_keys.keyAt(field, 0), quint32(id), field.length};
+            const quint64 key = m_levelKeys[id];
+            m_items[next[key >> BucketShift]++] = {key, quint32(id), field.length};
             m_levelKeys[id] = field.length > second ? m_keys.keyAt(field, second) : 0;
         }
         m_levelKeysOffset = second;
-        std::vector<Run> runs {{0, qsizetype(count)}};
+        for (const Run &run : runs) {
+            if (run.begin > 0)
+                m_startsGroup[size_t(run.begin)] = true;
+        }
         for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
             if (offset >= RadixDepthLimit) {
                 for (const Run &run : runs)

@@ -207,14 +207,18 @@ int main(int argc, char *argv[])
     const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
     const QString self = QCoreApplication::applicationFilePath();
     qlonglong naiveLines = 0;
+    // The plain reader runs first, in rounds of its own: the memory it takes and gives
+    // back must not weigh on the figures of the program's own rounds.
     for (int round = 0; round < rounds; ++round) {
-        load.push_back(freshLoad());
         QProcess child;
         child.start(self, {QStringLiteral("--naive-load"), indexPath});
         child.waitForFinished(-1);
         const QList<QByteArray> naiveFigures = child.readAllStandardOutput().trimmed().split(' ');
         naive.push_back(naiveFigures.value(0).toDouble());
         naiveLines = naiveFigures.value(1).toLongLong();
+    }
+    for (int round = 0; round < rounds; ++round) {
+        load.push_back(freshLoad());
         onePercent.push_back(searchMs(OnePercentTerm));
         none.push_back(searchMs(AbsentTerm));
         all.push_back(searchMs(QString()));

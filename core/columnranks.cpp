@@ -105,17 +105,23 @@ public:
         reserveLarge(m_items, count);
         m_items.resize(count);
         m_startsGroup.assign(count, false);
-        // The first level places every text straight into the bucket of its key's top 16
-        // bits, so the sorts that follow each work on a part that fits the caches. The
-        // texts are read in file order here, so the next level's keys come cheap too.
-        constexpr int BucketShift = 48;
+        // The first level places every text straight into the bucket of its key's top bits
+        // (up to 16, fewer for fewer texts), so the sorts that follow each work on a part
+        // that fits the caches. The texts are read in file order here, so the next level's
+        // keys come cheap too.
+        int bucketBits = 0;
+        while (bucketBits < 16 && (size_t(1) << (bucketBits + 4)) < count)
+            ++bucketBits;
+        const auto bucketOf = [bucketBits](quint64 key) {
+            return bucketBits == 0 ? size_t(0) : size_t(key >> (64 - bucketBits));
+        };
         const qsizetype second = m_keys.unitsPerKey;
         reserveLarge(m_levelKeys, count);
         m_levelKeys.resize(count);
-        std::vector<size_t> next((size_t(1) << (64 - BucketShift)) + 1, 0);
+        std::vector<size_t> next((size_t(1) << bucketBits) + 1, 0);
         for (size_t id = 0; id < count; ++id) {
             m_levelKeys[id] = m_keys.keyAt(fieldAt(id), 0);
-            ++next[(m_levelKeys[id] >> BucketShift) + 1];
+            ++next[bucketOf(m_levelKeys[id]) + 1];
         }
         std::vector<Run> runs;
         for (size_t bucket = 1; bucket < next.size(); ++bucket) {
@@ -127,7 +133,7 @@ public:
         for (size_t id = 0; id < count; ++id) {
             const Field<Char> field = fieldAt(id);
             const quint64 key = m_levelKeys[id];
-            m_items[next[key >> BucketShift]++] = {key, quint32(id), field.length};
+            m_items[next[bucketOf(key)]++] = {key, quint32(id), field.length};
             m_levelKeys[id] = field.length > second ? m_keys.keyAt(field, second) : 0;
         }
         m_levelKeysOffset = second;

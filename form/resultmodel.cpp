@@ -14,9 +14,9 @@ void ResultModel::setResults(LineStorePtr lines, std::vector<quint32> rows)
     m_fileOrder = std::move(rows);
     // An empty result keeps no store alive.
     m_lines = m_fileOrder.empty() ? nullptr : std::move(lines);
-    m_rows = m_lines
-        ? orderedRows(m_fileOrder, m_lines->ranks(LineStore::Column(m_sortColumn)), m_sortOrder)
-        : std::vector<quint32>();
+    m_rows = m_lines ? orderedRows(
+                 m_fileOrder, m_lines->ranks(LineStore::Column(m_sortColumn)), Qt::AscendingOrder)
+                     : std::vector<quint32>();
     endResetModel();
 }
 
@@ -31,7 +31,7 @@ QString ResultModel::text(int row, int column) const
 {
     if (row < 0 || size_t(row) >= m_rows.size() || column < 0 || column >= LineStore::ColumnCount)
         return {};
-    return m_lines->field(m_rows[size_t(row)], column);
+    return m_lines->field(lineAt(row), column);
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
@@ -72,6 +72,14 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     return {};
 }
 
+quint32 ResultModel::lineAt(int row) const
+{
+    // Descending shows the ascending rows from the end: reversing costs nothing.
+    const size_t at
+        = m_sortOrder == Qt::DescendingOrder ? m_rows.size() - 1 - size_t(row) : size_t(row);
+    return m_rows[at];
+}
+
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
     if (column < 0 || column >= LineStore::ColumnCount)
@@ -80,33 +88,31 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    std::vector<quint32> linesBefore;
-    linesBefore.reserve(size_t(before.size()));
-    for (const QModelIndex &index : before)
-        linesBefore.push_back(m_rows[size_t(index.row())]);
-
-    applyOrder(column, order);
-
-    // Keep the current row and the selection on the same lines; there are only a few.
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype i = 0; i < before.size(); ++i) {
-        const auto found = std::find(m_rows.begin(), m_rows.end(), linesBefore[size_t(i)]);
-        after.append(index(int(found - m_rows.begin()), before[i].column()));
+    if (column == m_sortColumn) {
+        m_sortOrder = order;
+        for (const QModelIndex &index : before)
+            after.append(this->index(rowCount() - 1 - index.row(), index.column()));
+    } else {
+        std::vector<quint32> linesBefore;
+        linesBefore.reserve(size_t(before.size()));
+        for (const QModelIndex &index : before)
+            linesBefore.push_back(lineAt(index.row()));
+        m_sortColumn = column;
+        m_sortOrder = order;
+        if (m_lines)
+            m_rows = orderedRows(
+                m_fileOrder, m_lines->ranks(LineStore::Column(column)), Qt::AscendingOrder);
+        // Keep the current row and the selection on the same lines; there are only a few.
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const auto found = std::find(m_rows.begin(), m_rows.end(), linesBefore[size_t(i)]);
+            int row = int(found - m_rows.begin());
+            if (m_sortOrder == Qt::DescendingOrder)
+                row = rowCount() - 1 - row;
+            after.append(index(row, before[i].column()));
+        }
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
-
-void ResultModel::applyOrder(int column, Qt::SortOrder order)
-{
-    const bool flipOnly = column == m_sortColumn;
-    m_sortColumn = column;
-    m_sortOrder = order;
-    if (!m_lines)
-        return;
-    if (flipOnly)
-        std::reverse(m_rows.begin(), m_rows.end());
-    else
-        m_rows = orderedRows(m_fileOrder, m_lines->ranks(LineStore::Column(column)), order);
 }

@@ -34,11 +34,11 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-    void applyOrder(int column, Qt::SortOrder order);
+    quint32 lineAt(int row) const;
 
     LineStorePtr m_lines;
     std::vector<quint32> m_fileOrder; // the rows as the search found them
-    std::vector<quint32> m_rows; // the rows as shown
+    std::vector<quint32> m_rows; // the rows in ascending order of the sort column
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_headers[LineStore::ColumnCount];

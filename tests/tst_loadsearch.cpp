@@ -203,6 +203,9 @@ void TestLoadSearch::headerClicksSortAndReverse()
     clickHeader(1);
     QCOMPARE(window.listView1->currentIndex().row(), 2);
     QCOMPARE(window.resultModel()->text(2, 1), QStringLiteral("tex_2"));
+    clickHeader(1);
+    QCOMPARE(window.listView1->currentIndex().row(), 1);
+    QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
 }
 
 void TestLoadSearch::fileOpen_data()

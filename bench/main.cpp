@@ -179,11 +179,13 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     const double baselineMb = statusMb("VmRSS:");
 
+    // Every fresh load is timed: the load figure is the median of them all.
+    std::vector<double> load;
     const auto freshLoad = [&] {
         // Nothing of the last round may stay alive: neither the rows nor the lines.
         window.resultModel()->setResults(nullptr, {});
         dataLines.reset();
-        return elapsedMs([&] { dataLines = readIndexFile(indexPath).lines; });
+        load.push_back(elapsedMs([&] { dataLines = readIndexFile(indexPath).lines; }));
     };
     const auto searchMs = [&](const QString &term) {
         freshLoad();
@@ -201,8 +203,7 @@ int main(int argc, char *argv[])
         return elapsedMs([&] { window.listView1->sortByColumn(1, Qt::DescendingOrder); });
     };
 
-    std::vector<double> load, naive, onePercent, none, all, allShown, sortColumn1, sortReverse, rg,
-        grep;
+    std::vector<double> naive, onePercent, none, all, allShown, sortColumn1, sortReverse, rg, grep;
     const QString rgPath = QStandardPaths::findExecutable(QStringLiteral("rg"));
     const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
     const QString self = QCoreApplication::applicationFilePath();
@@ -218,7 +219,7 @@ int main(int argc, char *argv[])
         naiveLines = naiveFigures.value(1).toLongLong();
     }
     for (int round = 0; round < rounds; ++round) {
-        load.push_back(freshLoad());
+        freshLoad();
         onePercent.push_back(searchMs(OnePercentTerm));
         none.push_back(searchMs(AbsentTerm));
         all.push_back(searchMs(QString()));

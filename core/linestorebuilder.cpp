@@ -69,8 +69,7 @@ QChar *decodeUtf32(QChar *out, QByteArrayView bytes, bool littleEndian)
 }
 
 // Grows a buffer to hold `needed` units, at least doubling it so appending stays linear.
-template<typename Text>
-void makeRoom(Text &text, qsizetype needed)
+template<typename Text> void makeRoom(Text &text, qsizetype needed)
 {
     if (needed > text.size())
         text.resize(qMax(needed, qMin(text.size() * 2, MaxTextUnits)));
@@ -311,18 +310,10 @@ template<typename Char> qsizetype LineStoreBuilder::splitLines(Char *const base)
 
     while (read < end) {
         const Char *const lineBegin = read;
-        bool comment = false;
-        for (;;) {
-            read = findLineEndOrSlash(read, end);
-            if (read == end || *read != '/')
-                break;
-            if (read + 1 < end && read[1] == '/') {
-                comment = true;
-                read = findLineEnd(read + 2, end);
-                break;
-            }
-            ++read;
-        }
+        read = findLineEndOrComment(read, end);
+        const bool comment = read < end && *read == '/';
+        if (comment)
+            read = findLineEnd(read + 2, end);
         const qsizetype length = read - lineBegin;
         const bool endsWithLf = read < end && *read == '\n';
         if (read < end) {

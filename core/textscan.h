@@ -8,8 +8,8 @@
 
 // The first '\n' or '\r' in [from, end), or end.
 template<typename Char> const Char *findLineEnd(const Char *from, const Char *end);
-// The first '\n', '\r' or '/' in [from, end), or end.
-template<typename Char> const Char *findLineEndOrSlash(const Char *from, const Char *end);
+// The first '\n' or '\r', or the first "//", in [from, end), or end.
+template<typename Char> const Char *findLineEndOrComment(const Char *from, const Char *end);
 // The first ':' or '\t' in [from, end), or end.
 template<typename Char> const Char *findColonOrTab(const Char *from, const Char *end);
 

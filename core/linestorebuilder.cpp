@@ -281,6 +281,9 @@ LineStorePtr LineStoreBuilder::finish()
         store.m_utf16Text.resize(written);
         store.m_utf16Text.squeeze();
     }
+    // Rows and ranks count lines in 32 bits.
+    if (store.size() >= qsizetype(0xFFFFFFFF))
+        return nullptr;
     auto ranks = rankColumns(store);
     for (int column = 0; column < LineStore::ColumnCount; ++column)
         store.m_ranks[column] = std::move(ranks[size_t(column)]);

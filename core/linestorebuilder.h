@@ -20,6 +20,7 @@ public:
 
     // False when the text would outgrow what memory can address.
     bool append(QByteArrayView bytes);
+    // Null when the index is too large to hold: beyond 4G lines or the memory it can address.
     LineStorePtr finish();
 
 private:

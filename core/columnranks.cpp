@@ -105,10 +105,38 @@ public:
         reserveLarge(m_items, count);
         m_items.resize(count);
         m_startsGroup.assign(count, false);
-        // The first level places every text straight into the bucket of its key's top bits
-        // (up to 16, fewer for fewer texts), so the sorts that follow each work on a part
-        // that fits the caches. The texts are read in file order here, so the next level's
-        // keys come cheap too.
+        std::vector<Run> runs = placeInBuckets();
+        for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
+            if (offset >= RadixDepthLimit) {
+                for (const Run &run : runs)
+                    sortByComparison(run);
+                break;
+            }
+            if (offset > 0)
+                loadKeys(runs, offset);
+            std::vector<Run> tied;
+            for (const Run &run : runs)
+                splitRun(run, offset + m_keys.unitsPerKey, tied);
+            runs = std::move(tied);
+        }
+
+        return collectRanks();
+    }
+
+private:
+    struct Run
+    {
+        qsizetype begin;
+        qsizetype end;
+    };
+
+    // The first level places every text straight into the bucket of its key's top bits
+    // (up to 16, fewer for fewer texts), so the sorts that follow each work on a part that
+    // fits the caches. The texts are read in file order here, so the next level's keys
+    // come cheap too. Returns the buckets that hold texts.
+    std::vector<Run> placeInBuckets()
+    {
+        const size_t count = m_spans.size();
         int bucketBits = 0;
         while (bucketBits < 16 && (size_t(1) << (bucketBits + 4)) < count)
             ++bucketBits;
@@ -141,20 +169,12 @@ public:
             if (run.begin > 0)
                 m_startsGroup[size_t(run.begin)] = true;
         }
-        for (qsizetype offset = 0; !runs.empty(); offset += m_keys.unitsPerKey) {
-            if (offset >= RadixDepthLimit) {
-                for (const Run &run : runs)
-                    sortByComparison(run);
-                break;
-            }
-            if (offset > 0)
-                loadKeys(runs, offset);
-            std::vector<Run> tied;
-            for (const Run &run : runs)
-                splitRun(run, offset + m_keys.unitsPerKey, tied);
-            runs = std::move(tied);
-        }
+        return runs;
+    }
 
+    std::vector<quint32> collectRanks()
+    {
+        const size_t count = m_items.size();
         // What sorting needed goes before the result takes its place.
         std::vector<quint64>().swap(m_levelKeys);
         std::vector<FieldSpan>().swap(m_spans);
@@ -177,13 +197,6 @@ public:
                 ranks.begin() + runStarts[id], ranks.begin() + runStarts[id + 1], rankOfText[id]);
         return ranks;
     }
-
-private:
-    struct Run
-    {
-        qsizetype begin;
-        qsizetype end;
-    };
 
     void loadKeys(const std::vector<Run> &runs, qsizetype offset)
     {

@@ -1,8 +1,8 @@
-# Warnings are errors in our own code; Qt's headers come in as system headers.
-function(oxbrook_strict_warnings target)
-    if(MSVC)
-        target_compile_options(${target} PRIVATE /W4 /WX)
-    else()
-        target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
-    endif()
-endfunction()
+# Warnings are errors in our own code; Qt's headers come in as system headers. Each of our
+# targets links this privately, so the flags never reach a target outside the project.
+add_library(oxbrook_warnings INTERFACE)
+if(MSVC)
+    target_compile_options(oxbrook_warnings INTERFACE /W4 /WX)
+else()
+    target_compile_options(oxbrook_warnings INTERFACE -Wall -Wextra -Werror)
+endif()

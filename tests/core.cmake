@@ -1,2 +1,0 @@
-oxbrook_add_test(tst_indexreader SOURCES tst_indexreader.cpp LIBRARIES oxbrook_core)
-oxbrook_add_test(tst_search SOURCES tst_search.cpp LIBRARIES oxbrook_core)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,9 +237,15 @@ void TestPackaging::installedDesktopFiles()
         "desktop-file-validate and appstreamcli are needed: scripts/install-deps --test");
     QString log = run(desktopValidator, {desktop}, &exitCode);
     QVERIFY2(exitCode == 0 && log.trimmed().isEmpty(), qPrintable(log));
-    log = run(
-        appstream, {QStringLiteral("validate"), QStringLiteral("--no-net"), metainfo}, &exitCode);
+    // Pedantic hints leave the exit status at 0: only their absence makes the file clean.
+    log = run(appstream,
+        {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"),
+            metainfo},
+        &exitCode);
     QVERIFY2(exitCode == 0, qPrintable(log));
+    const QRegularExpression issue(
+        QStringLiteral("^[EWIP]: "), QRegularExpression::MultilineOption);
+    QVERIFY2(!log.contains(issue), qPrintable(log));
 }
 
 QTEST_MAIN(TestPackaging)

@@ -2,29 +2,17 @@
 
 #include "textscan.h"
 
-template<typename Char> FieldBounds fieldBounds(const Char *line, qsizetype length)
+template<typename Char> FieldBounds fieldBounds(const Char *line, const Char *end)
 {
-    // The first field ends at the first ':' or TAB; the second at the next one.
-    const Char *const end = line + length;
-    const Char *const firstEnd = findColonOrTab(line, end);
-    if (firstEnd == end || *firstEnd == '\t')
+    const auto partEnd = [end](const Char *from) {
+        return findFirstOf<Char>(from, end, FieldSeparator, NoteSeparator, u'\r', u'\n');
+    };
+    const Char *const firstEnd = partEnd(line);
+    if (firstEnd == end || *firstEnd != FieldSeparator)
         return {firstEnd - line, firstEnd - line, firstEnd - line};
-    const Char *const secondEnd = findColonOrTab(firstEnd + 1, end);
+    const Char *const secondEnd = partEnd(firstEnd + 1);
     return {firstEnd - line, firstEnd + 1 - line, secondEnd - line};
 }
 
-template FieldBounds fieldBounds(const uchar *, qsizetype);
-template FieldBounds fieldBounds(const char16_t *, qsizetype);
-
-LineFields splitFields(QStringView line)
-{
-    const FieldBounds bounds = fieldBounds(line.utf16(), line.size());
-    return {line.first(bounds.imageFileEnd),
-        line.sliced(bounds.textureNameBegin, bounds.textureNameEnd - bounds.textureNameBegin)};
-}
-
-QStringView fieldOf(QStringView line, int column)
-{
-    const LineFields fields = splitFields(line);
-    return column == 0 ? fields.imageFile : fields.textureName;
-}
+template FieldBounds fieldBounds(const uchar *, const uchar *);
+template FieldBounds fieldBounds(const char16_t *, const char16_t *);

@@ -1,28 +1,27 @@
 #ifndef FIELDS_H
 #define FIELDS_H
 
-#include <QStringView>
+#include <QtGlobal>
 
-// Where the two shown fields of an index line lie. Text from the first TAB on takes part
-// in matching only; the rest is split at ':' and fields after the second are never shown.
+// What parts an index line has. Text from the first NoteSeparator on is a note: it takes
+// part in matching only. The rest splits at each FieldSeparator: the first field is the
+// image file, the second the texture name, and later fields are never shown.
+constexpr char16_t FieldSeparator = u':';
+constexpr char16_t NoteSeparator = u'\t';
+
+// Where the parts of a line lie, in units from its start.
 struct FieldBounds
 {
     qsizetype imageFileEnd; // the image file is [0, imageFileEnd)
     qsizetype textureNameBegin; // the texture name is [textureNameBegin, textureNameEnd)
     qsizetype textureNameEnd;
+
+    qsizetype begin(int column) const { return column == 0 ? 0 : textureNameBegin; }
+    qsizetype end(int column) const { return column == 0 ? imageFileEnd : textureNameEnd; }
 };
 
-// For Latin-1 (uchar) and UTF-16 (char16_t) lines.
-template<typename Char> FieldBounds fieldBounds(const Char *line, qsizetype length);
-
-struct LineFields
-{
-    QStringView imageFile;
-    QStringView textureName;
-};
-
-LineFields splitFields(QStringView line);
-// One field of the line: 0 is the image file, 1 the texture name.
-QStringView fieldOf(QStringView line, int column);
+// The fields of the line that starts at `line` and runs to its first CR or LF, or to
+// `end`: for Latin-1 or UTF-8 (uchar) and UTF-16 (char16_t) text.
+template<typename Char> FieldBounds fieldBounds(const Char *line, const Char *end);
 
 #endif // FIELDS_H

@@ -1,46 +1,387 @@
 #include "indexreader.h"
 
-#include "linestorebuilder.h"
+#include "linesplitter.h"
+#include "linestorewriter.h"
+#include "memorypolicy.h"
+#include "utf8.h"
+#include "workerpool.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QtEndian>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <optional>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <unistd.h>
 #endif
 
 namespace {
 
-constexpr qsizetype ReadChunkBytes = 1 << 20;
+constexpr qint64 ReadPieceBytes = 8 << 20;
+constexpr qsizetype DecodePieceBytes = 1 << 20;
+constexpr qsizetype MinSplitGrain = 256 << 10;
+// Room after the text for the padding and for a U+FFFD that a cut last unit becomes.
+constexpr qsizetype SlackBytes = LineStore::PaddingBytes + 8;
+// What each line costs at the peak of a load beside its text: its start, both columns'
+// ranks and orders, and the ranking's work tables.
+constexpr qint64 PeakBytesPerLine = 24;
 
-// Decoded text takes two bytes a unit: refuse a file whose text cannot fit in memory at
-// all, rather than let the allocation end the process.
-bool fitsInMemory(qint64 fileBytes)
+// Whatever holds the bytes: a file read piece by piece, or bytes in memory.
+class ByteSource
 {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to `length` bytes at `offset`; fewer only at the end. -1 on failure.
+    virtual qint64 readAt(qint64 offset, char *into, qint64 length) = 0;
+    // Whether pieces may be read at once from several threads.
+    virtual bool readsInParallel() const = 0;
+};
+
+class FileSource : public ByteSource
+{
+public:
+    explicit FileSource(QFile &file)
+        : m_file(file)
+    { }
+
+    qint64 readAt(qint64 offset, char *into, qint64 length) override
+    {
 #ifdef Q_OS_UNIX
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && pageSize > 0)
-        return fileBytes / 2 <= qint64(pages) / 4 * pageSize;
+        qint64 done = 0;
+        while (done < length) {
+            const ssize_t got = ::pread(m_file.handle(), into + done, size_t(length - done),
+                off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+#else
+        if (!m_file.seek(offset))
+            return -1;
+        qint64 done = 0;
+        while (done < length) {
+            const qint64 got = m_file.read(into + done, length - done);
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
 #endif
-    Q_UNUSED(fileBytes);
-    return true;
+    }
+
+    bool readsInParallel() const override
+    {
+#ifdef Q_OS_UNIX
+        return true;
+#else
+        return false;
+#endif
+    }
+
+private:
+    QFile &m_file;
+};
+
+class MemorySource : public ByteSource
+{
+public:
+    explicit MemorySource(QByteArrayView bytes)
+        : m_bytes(bytes)
+    { }
+
+    qint64 readAt(qint64 offset, char *into, qint64 length) override
+    {
+        const qint64 count = std::clamp<qint64>(m_bytes.size() - offset, 0, length);
+        std::memcpy(into, m_bytes.data() + offset, size_t(count));
+        return count;
+    }
+    bool readsInParallel() const override { return true; }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+class Reader
+{
+public:
+    Reader(const IndexReadOptions &options)
+        : m_options(options)
+        , m_limit(options.memoryLimit >= 0 ? options.memoryLimit : availableMemoryBytes())
+    {
+        if (!options.pool)
+            m_ownPool.emplace(1);
+    }
+
+    IndexReadResult read(ByteSource &source, qint64 size)
+    {
+        if (!fits(size, 0))
+            return failure(IndexReadError::TooLarge);
+        UnitArray<char> raw(size_t(size + SlackBytes));
+        // Before reading it all, judge the line count by the first piece, so that a file
+        // that can never fit is refused before most of it is read.
+        const qint64 probe = std::min<qint64>(size, 1 << 20);
+        if (source.readAt(0, raw.data(), probe) != probe)
+            return failure(IndexReadError::Changed);
+        if (probe > 0 && !fits(size, qint64(double(countLineEnds(raw.data(), probe)) / probe * size)))
+            return failure(IndexReadError::TooLarge);
+        const IndexReadError readError = readAll(source, raw.data(), size, probe);
+        if (readError != IndexReadError::None)
+            return failure(readError);
+        report(0.6);
+
+        std::unique_ptr<LineStore> store = decode(std::move(raw), size);
+        report(0.8);
+        const qsizetype textBytes = store->textUnits() * (store->isUtf16() ? 2 : 1);
+        const qsizetype grain = m_options.splitGrain > 0
+            ? m_options.splitGrain
+            : std::max(MinSplitGrain, store->textUnits() / (pool().threadCount() * 8) + 1);
+        const bool admitted = splitLines(*store, pool(), grain,
+            [&](qsizetype lines) { return fits(textBytes, lines) && lines < qsizetype(0xFFFFFFFF); });
+        if (!admitted)
+            return failure(IndexReadError::TooLarge);
+        report(1.0);
+        return {std::move(store), IndexReadError::None};
+    }
+
+private:
+    static IndexReadResult failure(IndexReadError error) { return {nullptr, error}; }
+
+    WorkerPool &pool() { return m_options.pool ? *m_options.pool : *m_ownPool; }
+
+    void report(double fraction)
+    {
+        if (m_options.progress)
+            m_options.progress(fraction);
+    }
+
+    bool fits(qint64 textBytes, qint64 lines) const
+    {
+        return m_limit < 0 || loadPeakBytes(textBytes, lines) <= m_limit;
+    }
+
+    static qint64 countLineEnds(const char *bytes, qint64 size)
+    {
+        return std::count(bytes, bytes + size, '\n') + std::count(bytes, bytes + size, '\r');
+    }
+
+    IndexReadError readAll(ByteSource &source, char *into, qint64 size, qint64 from)
+    {
+        const qint64 rest = size - from;
+        const size_t pieces = size_t((rest + ReadPieceBytes - 1) / ReadPieceBytes);
+        std::atomic<bool> shortRead {false};
+        std::atomic<bool> failed {false};
+        std::atomic<qint64> readSoFar {from};
+        const auto readPiece = [&](size_t k) {
+            const qint64 offset = from + qint64(k) * ReadPieceBytes;
+            const qint64 length = std::min(ReadPieceBytes, size - offset);
+            const qint64 got = source.readAt(offset, into + offset, length);
+            if (got < 0)
+                failed = true;
+            else if (got < length)
+                shortRead = true;
+            const qint64 total = readSoFar += std::max<qint64>(got, 0);
+            if (m_options.afterPiece)
+                m_options.afterPiece(total);
+        };
+        const auto waiting = [&](size_t done) { report(0.6 * double(done) / double(pieces)); };
+        if (source.readsInParallel()) {
+            pool().run(pieces, readPiece, waiting, 50);
+        } else {
+            for (size_t k = 0; k < pieces; ++k) {
+                readPiece(k);
+                waiting(k + 1);
+            }
+        }
+        if (failed)
+            return IndexReadError::ReadFailed;
+        // A file that shrank under the reader.
+        if (shortRead)
+            return IndexReadError::Changed;
+        return IndexReadError::None;
+    }
+
+    std::unique_ptr<LineStore> decode(UnitArray<char> raw, qint64 size)
+    {
+        const QByteArrayView head(raw.data(), std::min<qint64>(size, 4));
+        const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(head);
+        const QStringConverter::Encoding encoding = bom.value_or(QStringConverter::System);
+        switch (encoding) {
+        case QStringConverter::Utf16LE:
+        case QStringConverter::Utf16BE:
+            return fromUtf16(std::move(raw), size, encoding == QStringConverter::Utf16LE);
+        case QStringConverter::Utf32LE:
+        case QStringConverter::Utf32BE:
+            return fromUtf32(std::move(raw), size, encoding == QStringConverter::Utf32LE);
+        default:
+            break;
+        }
+        // A UTF-8 BOM is no text: it becomes line ends, which no line holds.
+        if (bom)
+            std::fill(raw.data(), raw.data() + 3, '\n');
+#ifndef Q_OS_WIN
+        // Qt reads every Unix system's local 8-bit encoding as UTF-8.
+        const bool utf8 = true;
+#else
+        const bool utf8 = bom.has_value();
+#endif
+        if (utf8 && isAllValidUtf8(reinterpret_cast<const uchar *>(raw.data()), size))
+            return LineStoreWriter::create(false, std::move(raw), size);
+        return decodeToUtf8(raw, size, utf8 ? QStringConverter::Utf8 : QStringConverter::System);
+    }
+
+    bool isAllValidUtf8(const uchar *text, qint64 size)
+    {
+        std::atomic<bool> valid {true};
+        const uchar *const end = text + size;
+        pool().forRanges(size_t(size), size_t(MinSplitGrain), [&](size_t begin, size_t stop) {
+            const uchar *const from = firstSequenceFrom(text, text + begin);
+            if (!isValidUtf8(std::min(from, text + stop), text + stop, end))
+                valid = false;
+        });
+        return valid;
+    }
+
+    // Text that is not well-formed UTF-8, or in another local encoding: decoded piece by
+    // piece as Qt decodes it, and kept as UTF-8.
+    static std::unique_ptr<LineStore> decodeToUtf8(
+        const UnitArray<char> &raw, qint64 size, QStringConverter::Encoding encoding)
+    {
+        QStringDecoder decoder(encoding,
+            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        UnitArray<char> text(size_t(size + SlackBytes));
+        qsizetype used = 0;
+        const uchar *const bytes = reinterpret_cast<const uchar *>(raw.data());
+        for (qint64 at = 0; at < size;) {
+            qsizetype length = qsizetype(std::min<qint64>(DecodePieceBytes, size - at));
+            if (at + length < size) {
+                // Cut where both halves decode as the whole would: after a complete
+                // character, or after a LF in any other encoding.
+                const qsizetype cut = encoding == QStringConverter::Utf8
+                    ? utf8SafeCut(bytes + at, length)
+                    : QByteArrayView(raw.data() + at, length).lastIndexOf('\n') + 1;
+                if (cut > 0)
+                    length = cut;
+            }
+            const QByteArray piece
+                = QString(decoder.decode(QByteArrayView(raw.data() + at, length))).toUtf8();
+            const size_t needed = size_t(used + piece.size() + SlackBytes);
+            if (needed > text.size())
+                text.resize(std::max(needed, text.size() + text.size() / 2));
+            std::memcpy(text.data() + used, piece.constData(), size_t(piece.size()));
+            used += piece.size();
+            at += length;
+        }
+        return LineStoreWriter::create(false, std::move(text), used);
+    }
+
+    std::unique_ptr<LineStore> fromUtf16(UnitArray<char> raw, qint64 size, bool littleEndian)
+    {
+        const qsizetype units = qsizetype(size / 2);
+        char16_t *const text = reinterpret_cast<char16_t *>(raw.data());
+        if (littleEndian != (QSysInfo::ByteOrder == QSysInfo::LittleEndian)) {
+            pool().forRanges(size_t(units), size_t(MinSplitGrain), [&](size_t begin, size_t end) {
+                for (size_t i = begin; i < end; ++i)
+                    text[i] = char16_t(text[i] << 8 | text[i] >> 8);
+            });
+        }
+        text[0] = u'\n'; // the BOM
+        qsizetype length = units;
+        // Half a unit at the end is a character that did not decode.
+        if (size % 2)
+            text[length++] = QChar::ReplacementCharacter;
+        return LineStoreWriter::create(true, std::move(raw), length);
+    }
+
+    // Each code unit becomes one or two UTF-16 units, in place: never more bytes than it
+    // had. Qt 6.4 turns a value past U+10FFFF into two unrelated units; it is no
+    // character, so it becomes U+FFFD. A surrogate value stays one unit, as in UTF-16.
+    static std::unique_ptr<LineStore> fromUtf32(UnitArray<char> raw, qint64 size, bool littleEndian)
+    {
+        char16_t *out = reinterpret_cast<char16_t *>(raw.data());
+        const char *const bytes = raw.data();
+        for (qint64 at = 0; at + 4 <= size; at += 4) {
+            const char32_t value = littleEndian ? qFromLittleEndian<quint32>(bytes + at)
+                                                : qFromBigEndian<quint32>(bytes + at);
+            if (at == 0) {
+                *out++ = u'\n'; // the BOM
+            } else if (value > QChar::LastValidCodePoint) {
+                *out++ = QChar::ReplacementCharacter;
+            } else if (QChar::requiresSurrogates(value)) {
+                *out++ = QChar::highSurrogate(value);
+                *out++ = QChar::lowSurrogate(value);
+            } else {
+                *out++ = char16_t(value);
+            }
+        }
+        if (size % 4)
+            *out++ = QChar::ReplacementCharacter;
+        const qsizetype length = out - reinterpret_cast<char16_t *>(raw.data());
+        return LineStoreWriter::create(true, std::move(raw), length);
+    }
+
+    const IndexReadOptions &m_options;
+    const qint64 m_limit;
+    std::optional<WorkerPool> m_ownPool;
+};
+
+struct FileState
+{
+    qint64 size;
+    QDateTime modified;
+
+    explicit FileState(const QFileInfo &info)
+        : size(info.size())
+        , modified(info.lastModified())
+    { }
+    bool operator==(const FileState &other) const
+    {
+        return size == other.size && modified == other.modified;
+    }
+};
+
+IndexReadResult readGuarded(ByteSource &source, qint64 size, const IndexReadOptions &options)
+{
+    try {
+        return Reader(options).read(source, size);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out after all: the load fails, and what was loaded before stays.
+        return {nullptr, IndexReadError::TooLarge};
+    }
 }
 
 } // namespace
 
-IndexReadResult readIndexFile(const QString &path)
+qint64 loadPeakBytes(qint64 textBytes, qint64 lines)
+{
+    return textBytes + SlackBytes + lines * PeakBytesPerLine;
+}
+
+IndexReadResult readIndexFile(const QString &path, const IndexReadOptions &options)
 {
     if (path.isEmpty())
         return {nullptr, IndexReadError::NotFound};
-    const QFileInfo info(path);
+    QFileInfo info(path);
     if (!info.exists())
         return {nullptr, IndexReadError::NotFound};
     // FIFOs, sockets and devices may never end; directories hold no lines.
     if (!info.isFile())
         return {nullptr, IndexReadError::NotARegularFile};
-    if (!fitsInMemory(info.size()))
-        return {nullptr, IndexReadError::TooLarge};
+    const FileState before(info);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -48,28 +389,22 @@ IndexReadResult readIndexFile(const QString &path)
     // Between the check and the open, the path may have been swapped for something else.
     if (file.isSequential())
         return {nullptr, IndexReadError::NotARegularFile};
+    if (file.size() != before.size)
+        return {nullptr, IndexReadError::Changed};
 
-    LineStoreBuilder builder(file.size());
-    QByteArray chunk(ReadChunkBytes, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = file.read(chunk.data(), chunk.size());
-        if (got < 0)
-            return {nullptr, IndexReadError::ReadFailed};
-        if (got == 0)
-            break;
-        if (!builder.append(QByteArrayView(chunk.constData(), got)))
-            return {nullptr, IndexReadError::TooLarge};
-    }
-    LineStorePtr lines = builder.finish();
-    if (!lines)
-        return {nullptr, IndexReadError::TooLarge};
-    return {std::move(lines), IndexReadError::None};
+    FileSource source(file);
+    IndexReadResult result = readGuarded(source, before.size, options);
+    if (!result.ok())
+        return result;
+    // A file written to while it was read gives lines that were never all in it at once.
+    info.refresh();
+    if (!(FileState(info) == before))
+        return {nullptr, IndexReadError::Changed};
+    return result;
 }
 
-LineStorePtr readIndexBytes(QByteArrayView bytes)
+IndexReadResult readIndexBytes(QByteArrayView bytes, const IndexReadOptions &options)
 {
-    LineStoreBuilder builder(bytes.size());
-    if (!builder.append(bytes))
-        return nullptr;
-    return builder.finish();
+    MemorySource source(bytes);
+    return readGuarded(source, bytes.size(), options);
 }

@@ -6,18 +6,39 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class WorkerPool;
+
 enum class IndexReadError {
     None,
     NotFound,
     NotARegularFile, // a directory, FIFO, socket or device: never read to its end
     CannotOpen,
     ReadFailed,
-    TooLarge,
+    Changed, // the file changed while it was read: what was read is no index
+    TooLarge, // more than memory can hold
+};
+
+struct IndexReadOptions
+{
+    WorkerPool *pool = nullptr; // null: the calling thread alone
+    // Units of text per piece when lines are split, 0 for a size chosen by the reader;
+    // tests set small pieces to cut lines anywhere.
+    qsizetype splitGrain = 0;
+    // Bytes a load may take, -1 for what the machine allows (availableMemoryBytes()).
+    qint64 memoryLimit = -1;
+    // Called on the calling thread with the fraction of the read done, now and then.
+    std::function<void(double)> progress;
+    // Called after each piece of the file has been read, with the bytes read so far; a
+    // test uses it to change the file under the reader.
+    std::function<void(qint64)> afterPiece;
 };
 
 struct IndexReadResult
 {
-    LineStorePtr lines; // null unless error is None
+    std::unique_ptr<LineStore> lines; // null unless error is None; not ranked yet
     IndexReadError error = IndexReadError::None;
 
     bool ok() const { return error == IndexReadError::None; }
@@ -25,10 +46,14 @@ struct IndexReadResult
 
 // Reads an index file: decoded in the system's 8-bit encoding unless a UTF-8, UTF-16 or
 // UTF-32 byte-order mark says otherwise (bytes that do not decode become U+FFFD), split
-// at LF, CR LF and lone CR, keeping every line that is not empty and holds no "//".
-IndexReadResult readIndexFile(const QString &path);
+// at LF, CR LF and lone CR, keeping every line that is not empty and holds no "//". The
+// file must stay as it was from the open to the last byte read.
+IndexReadResult readIndexFile(const QString &path, const IndexReadOptions &options = {});
 
 // The same rules over bytes already in memory.
-LineStorePtr readIndexBytes(QByteArrayView bytes);
+IndexReadResult readIndexBytes(QByteArrayView bytes, const IndexReadOptions &options = {});
+
+// What a load of `textBytes` of text in `lines` lines needs at its peak, in bytes.
+qint64 loadPeakBytes(qint64 textBytes, qint64 lines);
 
 #endif // INDEXREADER_H

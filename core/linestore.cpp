@@ -1,50 +1,39 @@
 #include "linestore.h"
 
-#include "fields.h"
+#include "linestorewriter.h"
 
-namespace {
+#include <algorithm>
+#include <cstring>
 
-template<typename Char> QString toQString(const Char *units, qsizetype length)
+qsizetype LineStore::segmentBase(qsizetype index) const
 {
-    if constexpr (sizeof(Char) == 1)
-        return QString::fromLatin1(reinterpret_cast<const char *>(units), length);
-    else
-        return QString(reinterpret_cast<const QChar *>(units), length);
+    const auto after = std::upper_bound(m_segments.begin(), m_segments.end(), index,
+        [](qsizetype line, const Segment &segment) { return line < segment.firstLine; });
+    return (after - 1)->base;
 }
 
-} // namespace
-
-QString LineStore::line(qsizetype index) const
+std::unique_ptr<LineStore> LineStoreWriter::create(
+    bool utf16, UnitArray<char> text, qsizetype textUnits)
 {
-    const qsizetype start = m_starts[size_t(index)];
-    const qsizetype length = m_starts[size_t(index) + 1] - start - 1;
-    return withUnits([&](const auto *units) { return toQString(units + start, length); });
+    std::unique_ptr<LineStore> store(new LineStore);
+    store->m_utf16 = utf16;
+    const qsizetype textBytes = textUnits * (utf16 ? 2 : 1);
+    Q_ASSERT(qsizetype(text.size()) >= textBytes + LineStore::PaddingBytes);
+    std::memset(text.data() + textBytes, 0, size_t(LineStore::PaddingBytes));
+    store->m_text = std::move(text);
+    store->m_textUnits = textUnits;
+    return store;
 }
 
-QString LineStore::field(qsizetype index, int column) const
+void LineStoreWriter::setLines(LineStore &store, UnitArray<quint32> starts,
+    std::vector<LineStore::Segment> segments, qsizetype lineCount)
 {
-    const qsizetype start = m_starts[size_t(index)];
-    const qsizetype length = m_starts[size_t(index) + 1] - start - 1;
-    return withUnits([&](const auto *units) {
-        const FieldBounds bounds = fieldBounds(units + start, length);
-        return column == 0 ? toQString(units + start, bounds.imageFileEnd)
-                           : toQString(units + start + bounds.textureNameBegin,
-                               bounds.textureNameEnd - bounds.textureNameBegin);
-    });
+    store.m_starts = std::move(starts);
+    store.m_segments = std::move(segments);
+    store.m_lineCount = lineCount;
 }
 
-QStringList LineStore::toStringList() const
+void LineStoreWriter::setOrder(LineStore &store, LineStore::Column column, UnitArray<quint32> order)
 {
-    QStringList list;
-    list.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i)
-        list.append(line(i));
-    return list;
-}
-
-QAnyStringView LineStore::text() const
-{
-    if (m_latin1)
-        return QLatin1StringView(m_latin1Text);
-    return QStringView(m_utf16Text);
+    store.m_orders[column] = std::move(order);
 }

@@ -1,61 +1,124 @@
 #include "matcher.h"
 
 #include "textscan.h"
+#include "utf8.h"
+#include "workerpool.h"
+
+#include <QString>
 
 #include <algorithm>
-#include <numeric>
+#include <atomic>
+#include <vector>
 
 namespace {
 
-template<typename Char>
-std::vector<quint32> findIn(const Char *base, const std::vector<qsizetype> &starts,
-    const Char *needle, qsizetype needleLength)
+// Lines a piece of the scan covers; a multiple of 64 so that no two pieces share a word
+// of the set.
+constexpr qsizetype LinesPerPiece = 64 * 256;
+
+bool hasUnpairedSurrogate(QStringView text)
 {
-    std::vector<quint32> hits;
-    const Char *const end = base + starts.back();
-    const SubstringFinder<Char> finder(needle, needleLength);
-    auto line = starts.begin();
-    const Char *from = base;
-    while (from < end) {
-        const Char *const hit = finder.find(from, end);
-        if (hit == end)
-            break;
-        // Hits come in order: gallop forward from the last line instead of searching all.
-        const qsizetype offset = hit - base;
-        auto bound = line + 1;
-        qsizetype step = 1;
-        while (bound < starts.end() && *bound <= offset) {
-            line = bound;
-            bound += std::min<qsizetype>(step, starts.end() - bound);
-            step *= 2;
-        }
-        line = std::upper_bound(line, bound, offset) - 1;
-        hits.push_back(quint32(line - starts.begin()));
-        from = base + *(line + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
     }
-    return hits;
+    return false;
+}
+
+// Pieces of lines over the pool; `scan(first, end, words)` fills the set's words of lines
+// [first, end) and returns how many it set.
+template<typename Scan> LineSet scanPieces(const LineStore &lines, WorkerPool &pool, const Scan &scan)
+{
+    LineSet found(lines.size());
+    const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
+    std::atomic<qsizetype> count {0};
+    pool.run(size_t(pieces), [&](size_t k) {
+        const qsizetype first = qsizetype(k) * LinesPerPiece;
+        const qsizetype end = std::min(lines.size(), first + LinesPerPiece);
+        count += scan(first, end, found.words());
+    });
+    found.setCount(count);
+    return found;
+}
+
+template<typename Char>
+LineSet findIn(const LineStore &lines, const Char *units, const Char *needle, qsizetype length,
+    WorkerPool &pool)
+{
+    const SubstringFinder<Char> finder(needle, length);
+    return scanPieces(lines, pool, [&](qsizetype first, qsizetype endLine, quint64 *words) {
+        qsizetype count = 0;
+        const Char *const end = units + lines.lineStart(endLine);
+        const Char *from = units + lines.lineStart(first);
+        qsizetype line = first;
+        while (from < end) {
+            const Char *const hit = finder.find(from, end);
+            if (hit == end)
+                break;
+            // Hits come in order: gallop forward from the last line, then search between.
+            const qsizetype offset = hit - units;
+            qsizetype step = 1;
+            qsizetype below = line; // lineStart(below) <= offset
+            qsizetype above = line + 1;
+            while (above < endLine && lines.lineStart(above) <= offset) {
+                below = above;
+                above = std::min(endLine, above + step);
+                step *= 2;
+            }
+            while (above - below > 1) {
+                const qsizetype middle = (below + above) / 2;
+                if (lines.lineStart(middle) <= offset)
+                    below = middle;
+                else
+                    above = middle;
+            }
+            line = below;
+            words[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
+            ++count;
+            ++line;
+            from = units + lines.lineStart(line);
+        }
+        return count;
+    });
+}
+
+// A term with a surrogate that has no partner can only be in UTF-16 text, where it may be
+// half of a pair: each line is looked at as UTF-16.
+LineSet findInUtf16Lines(const LineStore &lines, const uchar *units, QStringView term, WorkerPool &pool)
+{
+    return scanPieces(lines, pool, [&](qsizetype first, qsizetype end, quint64 *words) {
+        qsizetype count = 0;
+        for (qsizetype line = first; line < end; ++line) {
+            const uchar *const begin = units + lines.lineStart(line);
+            const uchar *const lineEnd = findLineEnd(begin, units + lines.lineStart(line + 1));
+            if (unitsToString(begin, lineEnd - begin).contains(term)) {
+                words[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
+                ++count;
+            }
+        }
+        return count;
+    });
 }
 
 } // namespace
 
-std::vector<quint32> findMatchingLines(const LineStore &lines, QStringView term)
+LineSet findMatchingLines(const LineStore &lines, QStringView term, WorkerPool &pool)
 {
-    if (term.isEmpty()) {
-        std::vector<quint32> all(size_t(lines.size()));
-        std::iota(all.begin(), all.end(), 0u);
-        return all;
-    }
+    if (term.isEmpty())
+        return LineSet(lines.size(), true);
     // Lines hold no line ends, so such a term is in none of them; any other term never
-    // reaches across the '\n' that closes each line in the buffer.
+    // reaches across the line ends and blanked lines between two lines of the text.
     if (term.contains(u'\n') || term.contains(u'\r'))
-        return {};
-    if (!lines.isLatin1())
-        return findIn(lines.utf16Units(), lines.lineStarts(), term.utf16(), term.size());
-    // Text of Latin-1 alone cannot hold a term that is not.
-    const auto beyondLatin1 = [](QChar c) { return c.unicode() > 0xFF; };
-    if (std::any_of(term.begin(), term.end(), beyondLatin1))
-        return {};
-    const QByteArray needle = term.toLatin1();
-    return findIn(lines.latin1Units(), lines.lineStarts(),
-        reinterpret_cast<const uchar *>(needle.constData()), needle.size());
+        return LineSet(lines.size());
+    if (lines.isUtf16())
+        return findIn(lines, lines.utf16Units(), term.utf16(), term.size(), pool);
+    const uchar *const units = lines.utf8Units();
+    if (hasUnpairedSurrogate(term))
+        return findInUtf16Lines(lines, units, term, pool);
+    const QByteArray needle = term.toUtf8();
+    return findIn(lines, units, reinterpret_cast<const uchar *>(needle.constData()),
+        needle.size(), pool);
 }

@@ -1,14 +1,15 @@
 #ifndef MATCHER_H
 #define MATCHER_H
 
+#include "lineset.h"
 #include "linestore.h"
 
 #include <QStringView>
 
-#include <vector>
+class WorkerPool;
 
-// The line numbers, in file order, of every line that holds `term` (exact and
-// case-sensitive, anywhere in the line). An empty term is in every line.
-std::vector<quint32> findMatchingLines(const LineStore &lines, QStringView term);
+// Every line that holds `term`: exact and case-sensitive, anywhere in the line. An empty
+// term is in every line. The store is scanned once, in pieces spread over the pool.
+LineSet findMatchingLines(const LineStore &lines, QStringView term, WorkerPool &pool);
 
 #endif // MATCHER_H

@@ -1,6 +1,8 @@
 #ifndef MEMORYPOLICY_H
 #define MEMORYPOLICY_H
 
+#include <QtGlobal>
+
 #include <cstddef>
 #include <vector>
 
@@ -12,6 +14,11 @@ void returnLargeBlocksToTheSystem();
 // Asks for a large block that is about to be filled to be backed by huge pages, where the
 // system offers them: filling it then costs a few page faults instead of thousands.
 void preferHugePages(void *data, std::size_t bytes);
+
+// Bytes this process may still allocate before something refuses: the least of the
+// physical memory available, the address-space limit (RLIMIT_AS) less what is mapped, and
+// the control group's memory.max less its usage. -1 when nothing can be told.
+qint64 availableMemoryBytes();
 
 // A vector's room for `count` items, with huge pages preferred, before it is filled.
 template<typename T> void reserveLarge(std::vector<T> &vector, std::size_t count)

@@ -1,15 +1,15 @@
 #ifndef ROWORDER_H
 #define ROWORDER_H
 
+#include "lineset.h"
+#include "unitarray.h"
+
 #include <QtGlobal>
-#include <qnamespace.h>
 
-#include <vector>
+class WorkerPool;
 
-// Rows (line numbers, given in file order) in the order of their column ranks. Ascending,
-// rows of equal rank stay in file order; descending is the exact mirror of ascending, so
-// that a second click on a header reverses the list.
-std::vector<quint32> orderedRows(
-    const std::vector<quint32> &fileOrder, const std::vector<quint32> &ranks, Qt::SortOrder order);
+// The lines of `set`, in the order that `order` (every line of the store once) gives them:
+// no sort, one pass over the order, spread over the pool.
+UnitArray<quint32> linesInOrder(const quint32 *order, const LineSet &set, WorkerPool &pool);
 
 #endif // ROWORDER_H

@@ -3,27 +3,38 @@
 
 #include <QtGlobal>
 
-// Scanning primitives over Latin-1 (uchar) or UTF-16 (char16_t) text, vectorised where
-// the processor allows.
+#include <vector>
+
+// Scanning primitives over UTF-8 or Latin-1 (uchar) or UTF-16 (char16_t) text, vectorised
+// where the processor allows.
 
 // The first '\n' or '\r' in [from, end), or end.
 template<typename Char> const Char *findLineEnd(const Char *from, const Char *end);
 // The first '\n' or '\r', or the first "//", in [from, end), or end.
 template<typename Char> const Char *findLineEndOrComment(const Char *from, const Char *end);
-// The first ':' or '\t' in [from, end), or end.
-template<typename Char> const Char *findColonOrTab(const Char *from, const Char *end);
+// The first unit in [from, end) that equals one of a, b, c or d, or end.
+template<typename Char>
+const Char *findFirstOf(const Char *from, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d);
 
-// Finds a fixed, non-empty needle: exact units.
+// Finds a fixed, non-empty needle: exact units. Candidates are found by comparing the
+// first and the last unit of many positions at once; when checking them costs far more
+// than the text scanned, as it can for long needles in repetitive text, the search goes
+// on with the Two-Way algorithm, so that no search is worse than linear.
 template<typename Char> class SubstringFinder
 {
 public:
     SubstringFinder(const Char *needle, qsizetype length);
     // The first occurrence starting in [from, end), or end.
     const Char *find(const Char *from, const Char *end) const;
+    // The same, by the Two-Way algorithm alone.
+    const Char *findTwoWay(const Char *from, const Char *end) const;
 
 private:
     const Char *m_needle;
     qsizetype m_length;
+    qsizetype m_critical = 0; // the critical factorization: needle = u v, |u| = m_critical
+    qsizetype m_period = 1;
+    bool m_periodic = false;
 };
 
 #endif // TEXTSCAN_H

@@ -1,0 +1,1021 @@
+#include "columnranking.h"
+
+#include "collation.h"
+#include "fields.h"
+#include "linestore.h"
+#include "linestorewriter.h"
+#include "radixsort.h"
+#include "unitarray.h"
+#include "utf8.h"
+#include "workerpool.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr qsizetype KeyBytes = 8;
+// Past this many bytes of equal keys, ties are broken by comparing whole keys.
+constexpr qsizetype ComparisonDepth = 256;
+// A run of texts this large is spread over buckets by the whole pool before it is sorted;
+// a smaller one is sorted on one thread, beside others.
+constexpr qsizetype LargeRunFrom = 1 << 18;
+constexpr int BucketBits = 8;
+// So few texts that still tie are ordered by comparing them at once rather than by
+// waiting for the next depth: most are copies of one text.
+constexpr qsizetype FewTied = 16;
+constexpr quint32 MaxFieldUnits = 0xFFFFFFFF;
+
+// Where a text lies in its line, kept small: there is one for every run of lines.
+struct FieldSpan
+{
+    quint32 offset;
+    quint32 length;
+};
+
+// The texts of one column: one for each run of neighbouring lines that share it.
+struct ColumnTexts
+{
+    UnitArray<FieldSpan> spans;
+    UnitArray<quint32> runStarts; // the first line of each text's run, then the line count
+    UnitArray<quint8> plain; // 1 where every unit orders without the collator (if asked)
+    qsizetype count = 0;
+    char16_t widest = 0;
+
+    qsizetype firstLine(qsizetype text) const { return runStarts[size_t(text)]; }
+    qsizetype endLine(qsizetype text) const { return runStarts[size_t(text) + 1]; }
+};
+
+// What gets sorted: the key of a text's bytes at the current depth, and which text it is.
+struct Item
+{
+    quint64 key;
+    quint32 id;
+    quint32 length;
+};
+
+// The texts in order: positions of texts, and where a text differs from the one before.
+struct SortedTexts
+{
+    UnitArray<quint32> order;
+    UnitArray<quint8> groupStart; // 1 where order[i] is not equal to order[i - 1]
+
+    explicit SortedTexts(qsizetype count = 0)
+        : order(size_t(count))
+        , groupStart(size_t(count))
+    {
+        std::fill(groupStart.begin(), groupStart.end(), quint8(0));
+    }
+    qsizetype size() const { return qsizetype(order.size()); }
+};
+
+// Fixed-size slices of [0, total), for work spread over a pool.
+struct Slices
+{
+    qsizetype total;
+    qsizetype size;
+
+    Slices(qsizetype total, const WorkerPool &pool, qsizetype least = 4096)
+        : total(total)
+        , size(std::max(least, total / (qsizetype(pool.threadCount()) * 4) + 1))
+    { }
+    size_t count() const { return size_t((total + size - 1) / size); }
+    qsizetype begin(size_t k) const { return qsizetype(k) * size; }
+    qsizetype end(size_t k) const { return std::min(total, qsizetype(k + 1) * size); }
+};
+
+template<typename Char> class ColumnReader
+{
+public:
+    ColumnReader(const LineStore &store, const Char *units)
+        : m_store(store)
+        , m_units(units)
+    { }
+
+    // The field of `column` in line `line`.
+    std::pair<const Char *, quint32> field(qsizetype line, int column) const
+    {
+        const Char *const text = m_units + m_store.lineStart(line);
+        const FieldBounds bounds = fieldBounds(text, m_units + m_store.lineStart(line + 1));
+        // Past 4G units into a line, a field is ordered by what fits.
+        const qsizetype begin = std::min<qsizetype>(bounds.begin(column), MaxFieldUnits);
+        const qsizetype length = std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits);
+        return {text + begin, quint32(length)};
+    }
+
+    const Char *text(const ColumnTexts &texts, qsizetype id) const
+    {
+        return m_units + m_store.lineStart(texts.firstLine(id)) + texts.spans[size_t(id)].offset;
+    }
+
+private:
+    const LineStore &m_store;
+    const Char *const m_units;
+};
+
+// One pass over every line: a text for each run of lines whose field is the same.
+template<typename Char>
+ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
+    const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
+{
+    const ColumnReader<Char> reader(store, units);
+    const Slices slices(store.size(), pool);
+    // Per unit value below 256: whether it orders without the collator.
+    std::array<quint8, 256> plainUnit {};
+    for (size_t unit = 0; unit < 128; ++unit)
+        plainUnit[unit] = primaryRanks && (*primaryRanks)[unit] != 0;
+    struct Local
+    {
+        std::vector<FieldSpan> spans;
+        std::vector<quint32> runStarts;
+        std::vector<quint8> plain;
+        char16_t widest = 0;
+    };
+    std::vector<Local> locals(slices.count());
+    pool.run(slices.count(), [&](size_t k) {
+        Local &local = locals[k];
+        const size_t expected = size_t(slices.end(k) - slices.begin(k));
+        local.spans.reserve(expected);
+        local.runStarts.reserve(expected);
+        if (primaryRanks)
+            local.plain.reserve(expected);
+        const Char *previous = nullptr;
+        quint32 previousLength = 0;
+        for (qsizetype line = slices.begin(k); line < slices.end(k); ++line) {
+            const auto [text, length] = reader.field(line, column);
+            if (previous && length == previousLength
+                && std::equal(text, text + length, previous))
+                continue;
+            previous = text;
+            previousLength = length;
+            local.spans.push_back(
+                {quint32(text - (units + store.lineStart(line))), length});
+            local.runStarts.push_back(quint32(line));
+            if (primaryRanks) {
+                quint8 plain = 1;
+                for (quint32 i = 0; i < length; ++i) {
+                    const char16_t unit = text[i];
+                    plain &= unit < 256 ? plainUnit[unit] : quint8(0);
+                }
+                local.plain.push_back(plain);
+            } else {
+                char16_t widest = local.widest;
+                for (quint32 i = 0; i < length; ++i)
+                    widest = std::max<char16_t>(widest, text[i]);
+                local.widest = widest;
+            }
+        }
+    });
+
+    ColumnTexts texts;
+    std::vector<qsizetype> offsets(locals.size() + 1, 0);
+    for (size_t k = 0; k < locals.size(); ++k) {
+        offsets[k + 1] = offsets[k] + qsizetype(locals[k].spans.size());
+        texts.widest = std::max(texts.widest, locals[k].widest);
+    }
+    texts.count = offsets.back();
+    texts.spans = UnitArray<FieldSpan>(size_t(texts.count));
+    texts.runStarts = UnitArray<quint32>(size_t(texts.count) + 1);
+    if (primaryRanks)
+        texts.plain = UnitArray<quint8>(size_t(texts.count));
+    pool.run(locals.size(), [&](size_t k) {
+        Local &local = locals[k];
+        std::copy(local.spans.begin(), local.spans.end(), texts.spans.begin() + offsets[k]);
+        std::copy(local.runStarts.begin(), local.runStarts.end(),
+            texts.runStarts.begin() + offsets[k]);
+        if (primaryRanks)
+            std::copy(local.plain.begin(), local.plain.end(), texts.plain.begin() + offsets[k]);
+        local = Local();
+    });
+    texts.runStarts[size_t(texts.count)] = quint32(store.size());
+    return texts;
+}
+
+// Compares two texts' keys from `offset` on, a prefix first.
+template<typename Keys> int compareKeys(const Keys &keys, qsizetype a, qsizetype b, qsizetype offset)
+{
+    const qsizetype lengthA = keys.length(a);
+    const qsizetype lengthB = keys.length(b);
+    for (qsizetype at = offset; at < std::max(lengthA, lengthB); at += KeyBytes) {
+        const quint64 x = keys.keyAt(a, at);
+        const quint64 y = keys.keyAt(b, at);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return lengthA == lengthB ? 0 : lengthA < lengthB ? -1 : 1;
+}
+
+// Keys over the texts' own code units, for the C locale: UTF-8 bytes, with the two lead
+// bytes of U+E000 to U+FFFF moved above those of four-byte sequences so that the bytes
+// compare as UTF-16 units do; or UTF-16 units, two bytes each.
+template<typename Char> class CodeUnitKeys
+{
+public:
+    CodeUnitKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts, const quint32 *ids)
+        : m_reader(reader)
+        , m_texts(texts)
+        , m_ids(ids)
+    {
+        m_remap = sizeof(Char) == 1 && texts.widest >= 0xEE;
+        for (int byte = 0; byte < 256; ++byte)
+            m_bytes[size_t(byte)] = quint8(byte);
+        m_bytes[0xEE] = 0xF5;
+        m_bytes[0xEF] = 0xF6;
+    }
+
+    quint32 length(qsizetype i) const
+    {
+        return m_texts.spans[size_t(id(i))].length * quint32(sizeof(Char));
+    }
+
+    quint64 keyAt(qsizetype i, qsizetype offset) const
+    {
+        const qsizetype text = id(i);
+        const Char *const units = m_reader.text(m_texts, text);
+        const qsizetype count = m_texts.spans[size_t(text)].length;
+        quint64 key = 0;
+        if constexpr (sizeof(Char) == 1) {
+            const qsizetype available = std::clamp<qsizetype>(count - offset, 0, KeyBytes);
+            if (available == KeyBytes && !m_remap)
+                return qFromBigEndian<quint64>(units + offset);
+            for (qsizetype b = 0; b < KeyBytes; ++b)
+                key = key << 8 | (b < available ? m_bytes[units[offset + b]] : 0);
+        } else {
+            const qsizetype first = offset / 2;
+            for (qsizetype u = 0; u < KeyBytes / 2; ++u)
+                key = key << 16 | (first + u < count ? units[first + u] : 0);
+        }
+        return key;
+    }
+
+    int compare(qsizetype a, qsizetype b, qsizetype offset) const
+    {
+        return compareKeys(*this, a, b, offset);
+    }
+
+private:
+    qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
+
+    const ColumnReader<Char> &m_reader;
+    const ColumnTexts &m_texts;
+    const quint32 *const m_ids;
+    bool m_remap = false;
+    std::array<quint8, 256> m_bytes {};
+};
+
+// Keys for texts whose every unit orders without the collator: the primary rank of each
+// unit, a zero, then the tertiary rank of each unit. Byte for byte these compare as the
+// collator compares the texts.
+template<typename Char> class PlainCollationKeys
+{
+public:
+    PlainCollationKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts,
+        const quint32 *ids, const Collation &collation)
+        : m_reader(reader)
+        , m_texts(texts)
+        , m_ids(ids)
+        , m_primary(collation.primaryRanks())
+        , m_tertiary(collation.tertiaryRanks())
+    { }
+
+    quint32 length(qsizetype i) const { return m_texts.spans[size_t(id(i))].length * 2 + 1; }
+
+    quint64 keyAt(qsizetype i, qsizetype offset) const
+    {
+        const qsizetype text = id(i);
+        const Char *const units = m_reader.text(m_texts, text);
+        const qsizetype count = m_texts.spans[size_t(text)].length;
+        if (offset + KeyBytes <= count) {
+            const Char *const u = units + offset;
+            const auto p = [&](int k) { return quint64(m_primary[u[k]]) << (56 - 8 * k); };
+            return p(0) | p(1) | p(2) | p(3) | p(4) | p(5) | p(6) | p(7);
+        }
+        quint64 key = 0;
+        for (qsizetype at = offset; at < offset + KeyBytes; ++at) {
+            quint8 byte = 0;
+            if (at < count)
+                byte = m_primary[units[at]];
+            else if (at > count && at <= 2 * count)
+                byte = m_tertiary[units[at - count - 1]];
+            key = key << 8 | byte;
+        }
+        return key;
+    }
+
+    int compare(qsizetype a, qsizetype b, qsizetype offset) const
+    {
+        // Copies of one text are common, and equal units mean equal keys.
+        const qsizetype x = id(a);
+        const qsizetype y = id(b);
+        const quint32 length = m_texts.spans[size_t(x)].length;
+        if (length == m_texts.spans[size_t(y)].length) {
+            const Char *const textX = m_reader.text(m_texts, x);
+            if (std::equal(textX, textX + length, m_reader.text(m_texts, y)))
+                return 0;
+        }
+        return compareKeys(*this, a, b, offset);
+    }
+
+private:
+    qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
+
+    const ColumnReader<Char> &m_reader;
+    const ColumnTexts &m_texts;
+    const quint32 *const m_ids;
+    const std::array<quint8, 128> &m_primary;
+    const std::array<quint8, 128> &m_tertiary;
+};
+
+// The collator's own sort keys, made once for each text, slice by slice, each slice with a
+// collator of its own.
+class SortKeyArena
+{
+public:
+    // textOf(i, buffer) gives text i.
+    template<typename TextOf>
+    SortKeyArena(qsizetype count, const Collation &collation, WorkerPool &pool, const TextOf &textOf)
+        : m_slices(count, pool, 256)
+        , m_bytes(m_slices.count())
+        , m_offsets(m_slices.count())
+    {
+        pool.run(m_slices.count(), [&](size_t k) {
+            const std::unique_ptr<CollationEngine> engine = collation.engine();
+            std::vector<qsizetype> &offsets = m_offsets[k];
+            offsets.reserve(size_t(m_slices.end(k) - m_slices.begin(k) + 1));
+            offsets.push_back(0);
+            QString buffer;
+            for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
+                engine->appendSortKey(textOf(i, buffer), m_bytes[k]);
+                offsets.push_back(m_bytes[k].size());
+            }
+        });
+    }
+
+    quint32 length(qsizetype i) const
+    {
+        const std::vector<qsizetype> &offsets = m_offsets[size_t(i / m_slices.size)];
+        const size_t at = size_t(i % m_slices.size);
+        return quint32(std::min<qsizetype>(offsets[at + 1] - offsets[at], MaxFieldUnits));
+    }
+
+    quint64 keyAt(qsizetype i, qsizetype offset) const
+    {
+        const size_t slice = size_t(i / m_slices.size);
+        const size_t at = size_t(i % m_slices.size);
+        const qsizetype begin = m_offsets[slice][at];
+        const qsizetype available = std::clamp<qsizetype>(
+            m_offsets[slice][at + 1] - begin - offset, 0, KeyBytes);
+        uchar padded[KeyBytes] = {};
+        if (available > 0)
+            std::memcpy(padded, m_bytes[slice].constData() + begin + offset, size_t(available));
+        return qFromBigEndian<quint64>(padded);
+    }
+
+    int compare(qsizetype a, qsizetype b, qsizetype offset) const
+    {
+        const QByteArrayView x = key(a).sliced(std::min<qsizetype>(offset, key(a).size()));
+        const QByteArrayView y = key(b).sliced(std::min<qsizetype>(offset, key(b).size()));
+        const int order = std::memcmp(x.data(), y.data(), size_t(std::min(x.size(), y.size())));
+        if (order != 0)
+            return order < 0 ? -1 : 1;
+        return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    }
+
+private:
+    QByteArrayView key(qsizetype i) const
+    {
+        const size_t slice = size_t(i / m_slices.size);
+        const size_t at = size_t(i % m_slices.size);
+        const qsizetype begin = m_offsets[slice][at];
+        return QByteArrayView(m_bytes[slice].constData() + begin, m_offsets[slice][at + 1] - begin);
+    }
+
+    Slices m_slices;
+    std::vector<QByteArray> m_bytes;
+    std::vector<std::vector<qsizetype>> m_offsets;
+};
+
+// Sorts texts [0, count) by their keys, a few bytes at a time, first bytes first, refining
+// only what still ties (most significant digit first). The next keys of all texts that
+// still tie are made in one pass in text order, which is file order: the texts are far too
+// many for the caches, and fetching them in sorted order would miss nearly every time. A
+// run too large for one thread is first spread over buckets by the whole pool.
+template<typename Keys> class LevelSorter
+{
+public:
+    LevelSorter(const Keys &keys, qsizetype count, WorkerPool &pool)
+        : m_keys(keys)
+        , m_count(count)
+        , m_pool(pool)
+        , m_slices(count, pool)
+        , m_largeRun(std::max(LargeRunFrom, 2 * count / qsizetype(pool.threadCount())))
+        , m_sorted(count)
+        , m_levelKeys(static_cast<size_t>(count))
+        , m_lengths(static_cast<size_t>(count))
+        , m_tied(static_cast<size_t>(count))
+    { }
+
+    SortedTexts sort()
+    {
+        std::iota(m_sorted.order.begin(), m_sorted.order.end(), quint32(0));
+        std::fill(m_tied.begin(), m_tied.end(), quint8(1));
+        m_pool.run(m_slices.count(), [&](size_t k) {
+            for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i)
+                m_lengths[size_t(i)] = m_keys.length(i);
+        });
+        std::vector<Run> runs;
+        if (m_count > 1)
+            runs.push_back({0, m_count});
+        for (qsizetype offset = 0; !runs.empty(); offset += KeyBytes) {
+            if (offset >= ComparisonDepth) {
+                const std::vector<size_t> batches = batchesOf(runs);
+                m_pool.run(batches.size() - 1, [&](size_t b) {
+                    for (size_t r = batches[b]; r < batches[b + 1]; ++r)
+                        sortByComparison(runs[r], offset);
+                });
+                break;
+            }
+            loadKeys(offset);
+            runs = sortLevel(runs, offset);
+            markTied(runs);
+        }
+        return std::move(m_sorted);
+    }
+
+private:
+    struct Run
+    {
+        qsizetype begin;
+        qsizetype end;
+        qsizetype size() const { return end - begin; }
+    };
+
+    void loadKeys(qsizetype offset)
+    {
+        m_pool.run(m_slices.count(), [&](size_t k) {
+            for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
+                if (m_tied[size_t(i)])
+                    m_levelKeys[size_t(i)] = m_keys.keyAt(i, offset);
+            }
+        });
+    }
+
+    void markTied(const std::vector<Run> &runs)
+    {
+        std::fill(m_tied.begin(), m_tied.end(), quint8(0));
+        const std::vector<size_t> batches = batchesOf(runs);
+        m_pool.run(batches.size() - 1, [&](size_t b) {
+            for (size_t r = batches[b]; r < batches[b + 1]; ++r) {
+                for (qsizetype i = runs[r].begin; i < runs[r].end; ++i)
+                    m_tied[m_sorted.order[size_t(i)]] = 1;
+            }
+        });
+    }
+
+    // Orders every run by its keys at `offset`; returns the parts that still tie.
+    std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset)
+    {
+        std::vector<Run> small;
+        std::vector<Run> large;
+        std::vector<Run> tied;
+        for (const Run &run : runs)
+            (run.size() > m_largeRun ? large : small).push_back(run);
+        while (!large.empty()) {
+            const Run run = large.back();
+            large.pop_back();
+            partition(run, offset, small, large, tied);
+        }
+        std::sort(small.begin(), small.end(),
+            [](const Run &a, const Run &b) { return a.size() > b.size(); });
+        const std::vector<size_t> batches = batchesOf(small);
+        std::vector<std::vector<Run>> found(batches.size() - 1);
+        m_pool.run(found.size(), [&](size_t b) {
+            for (size_t r = batches[b]; r < batches[b + 1]; ++r)
+                sortRun(small[r], offset, found[b]);
+        });
+        for (const std::vector<Run> &parts : found)
+            tied.insert(tied.end(), parts.begin(), parts.end());
+        return tied;
+    }
+
+    // Consecutive runs grouped so that each group holds enough texts to be worth a piece
+    // of work: where each group begins, then the end.
+    std::vector<size_t> batchesOf(const std::vector<Run> &runs) const
+    {
+        const qsizetype enough = std::max<qsizetype>(1024, m_count / (qsizetype(m_pool.threadCount()) * 16));
+        std::vector<size_t> begins {0};
+        qsizetype held = 0;
+        for (size_t r = 0; r < runs.size(); ++r) {
+            held += runs[r].size();
+            if (held >= enough && r + 1 < runs.size()) {
+                begins.push_back(r + 1);
+                held = 0;
+            }
+        }
+        begins.push_back(runs.size());
+        return begins;
+    }
+
+    // Spreads a large run over buckets by the first bits in which its keys differ.
+    void partition(const Run &run, qsizetype offset, std::vector<Run> &small,
+        std::vector<Run> &large, std::vector<Run> &tied)
+    {
+        quint32 *const order = m_sorted.order.data();
+        const quint64 first = m_levelKeys[order[run.begin]];
+        const Slices slices(run.size(), m_pool);
+        std::vector<quint64> seen(slices.count(), 0);
+        std::vector<quint32> longest(slices.count(), 0);
+        m_pool.run(slices.count(), [&](size_t k) {
+            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i) {
+                seen[k] |= m_levelKeys[order[i]] ^ first;
+                longest[k] = std::max(longest[k], m_lengths[order[i]]);
+            }
+        });
+        quint64 differing = 0;
+        for (quint64 bits : seen)
+            differing |= bits;
+        if (differing == 0) {
+            if (*std::max_element(longest.begin(), longest.end()) > offset + KeyBytes)
+                tied.push_back(run);
+            else
+                groupByLength(run);
+            return;
+        }
+        int top = 63;
+        while (!(differing >> top & 1))
+            --top;
+        const int bits = std::min(BucketBits, top + 1);
+        const int shift = top + 1 - bits;
+        const size_t buckets = size_t(1) << bits;
+        const auto bucketOf = [&](quint32 id) {
+            return size_t((m_levelKeys[id] >> shift) & (buckets - 1));
+        };
+        std::vector<std::vector<qsizetype>> next(slices.count(), std::vector<qsizetype>(buckets, 0));
+        m_pool.run(slices.count(), [&](size_t k) {
+            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
+                ++next[k][bucketOf(order[i])];
+        });
+        std::vector<qsizetype> bucketBegin(buckets + 1, 0);
+        qsizetype at = 0;
+        for (size_t b = 0; b < buckets; ++b) {
+            bucketBegin[b] = at;
+            for (size_t k = 0; k < slices.count(); ++k)
+                at += std::exchange(next[k][b], at);
+        }
+        bucketBegin[buckets] = at;
+        UnitArray<quint32> moved(static_cast<size_t>(run.size()));
+        m_pool.run(slices.count(), [&](size_t k) {
+            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
+                moved[size_t(next[k][bucketOf(order[i])]++)] = order[i];
+        });
+        m_pool.run(slices.count(), [&](size_t k) {
+            std::copy(moved.begin() + slices.begin(k), moved.begin() + slices.end(k),
+                order + run.begin + slices.begin(k));
+        });
+        for (size_t b = 0; b < buckets; ++b) {
+            const Run part {run.begin + bucketBegin[b], run.begin + bucketBegin[b + 1]};
+            if (part.size() == 0)
+                continue;
+            if (part.begin > run.begin)
+                m_sorted.groupStart[size_t(part.begin)] = 1;
+            if (part.size() > m_largeRun)
+                large.push_back(part);
+            else if (part.size() > 1)
+                small.push_back(part);
+        }
+    }
+
+    // Sorts a run on one thread by its keys at `offset`, marking where they change, and
+    // collects the parts that still tie and reach past this depth.
+    void sortRun(const Run &run, qsizetype offset, std::vector<Run> &tied)
+    {
+        quint32 *const order = m_sorted.order.data() + run.begin;
+        quint8 *const groupStart = m_sorted.groupStart.data() + run.begin;
+        const qsizetype count = run.size();
+        std::vector<Item> items(static_cast<size_t>(count));
+        constexpr qsizetype Ahead = 16;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i + Ahead < count)
+                prefetch(m_levelKeys.data() + order[i + Ahead]);
+            const quint32 id = order[i];
+            items[size_t(i)] = {m_levelKeys[id], id, m_lengths[id]};
+        }
+        radixSortByKey(items.data(), count);
+        qsizetype begin = 0;
+        while (begin < count) {
+            qsizetype end = begin + 1;
+            quint32 longest = items[size_t(begin)].length;
+            while (end < count && items[size_t(end)].key == items[size_t(begin)].key)
+                longest = std::max(longest, items[size_t(end++)].length);
+            if (begin > 0)
+                groupStart[begin] = 1;
+            if (end - begin > 1) {
+                if (longest > offset + KeyBytes && end - begin <= FewTied) {
+                    for (qsizetype i = begin; i < end; ++i)
+                        order[i] = items[size_t(i)].id;
+                    sortByComparison({run.begin + begin, run.begin + end}, offset + KeyBytes);
+                    for (qsizetype i = begin; i < end; ++i)
+                        items[size_t(i)].id = order[i];
+                } else if (longest > offset + KeyBytes) {
+                    tied.push_back({run.begin + begin, run.begin + end});
+                } else {
+                    std::sort(items.begin() + begin, items.begin() + end,
+                        [](const Item &a, const Item &b) { return a.length < b.length; });
+                    for (qsizetype i = begin + 1; i < end; ++i) {
+                        if (items[size_t(i)].length != items[size_t(i - 1)].length)
+                            groupStart[i] = 1;
+                    }
+                }
+            }
+            begin = end;
+        }
+        for (qsizetype i = 0; i < count; ++i)
+            order[i] = items[size_t(i)].id;
+    }
+
+    // Texts that agree up to where each ends (beyond that they read as zeros): the shorter
+    // sorts first, and equal lengths mean equal texts.
+    void groupByLength(const Run &run)
+    {
+        quint32 *const order = m_sorted.order.data();
+        std::stable_sort(order + run.begin, order + run.end,
+            [&](quint32 a, quint32 b) { return m_lengths[a] < m_lengths[b]; });
+        for (qsizetype i = run.begin + 1; i < run.end; ++i) {
+            if (m_lengths[order[i]] != m_lengths[order[i - 1]])
+                m_sorted.groupStart[size_t(i)] = 1;
+        }
+    }
+
+    int compareFrom(quint32 a, quint32 b, qsizetype offset) const
+    {
+        return m_keys.compare(a, b, offset);
+    }
+
+    // Past a depth, what still ties is ordered by comparing whole keys.
+    void sortByComparison(const Run &run, qsizetype offset)
+    {
+        quint32 *const order = m_sorted.order.data();
+        std::sort(order + run.begin, order + run.end,
+            [&](quint32 a, quint32 b) { return compareFrom(a, b, offset) < 0; });
+        for (qsizetype i = run.begin + 1; i < run.end; ++i) {
+            if (compareFrom(order[i - 1], order[i], offset) != 0)
+                m_sorted.groupStart[size_t(i)] = 1;
+        }
+    }
+
+    static void prefetch(const void *address)
+    {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(address);
+#else
+        Q_UNUSED(address);
+#endif
+    }
+
+    const Keys &m_keys;
+    const qsizetype m_count;
+    WorkerPool &m_pool;
+    const Slices m_slices;
+    const qsizetype m_largeRun;
+    SortedTexts m_sorted;
+    UnitArray<quint64> m_levelKeys; // each text's key at the current depth
+    UnitArray<quint32> m_lengths;
+    UnitArray<quint8> m_tied; // 1 for the texts whose key the current depth needs
+};
+
+template<typename Keys> SortedTexts sortByKeys(const Keys &keys, qsizetype count, WorkerPool &pool)
+{
+    return LevelSorter<Keys>(keys, count, pool).sort();
+}
+
+// Sorts texts by comparing them through the collator, for platforms whose collator gives
+// no sort keys: slices sorted side by side, then merged.
+template<typename TextOf>
+SortedTexts sortByComparison(qsizetype count, const Collation &collation, WorkerPool &pool,
+    const TextOf &textOf)
+{
+    SortedTexts sorted(count);
+    std::iota(sorted.order.begin(), sorted.order.end(), quint32(0));
+    const Slices slices(count, pool, 1024);
+    pool.run(slices.count(), [&](size_t k) {
+        const std::unique_ptr<CollationEngine> engine = collation.engine();
+        QString a;
+        QString b;
+        std::stable_sort(sorted.order.begin() + slices.begin(k), sorted.order.begin() + slices.end(k),
+            [&](quint32 x, quint32 y) { return engine->compare(textOf(x, a), textOf(y, b)) < 0; });
+    });
+    const std::unique_ptr<CollationEngine> engine = collation.engine();
+    QString a;
+    QString b;
+    const auto less = [&](quint32 x, quint32 y) {
+        return engine->compare(textOf(x, a), textOf(y, b)) < 0;
+    };
+    for (qsizetype width = slices.size; width < count; width *= 2) {
+        for (qsizetype begin = 0; begin + width < count; begin += 2 * width)
+            std::inplace_merge(sorted.order.begin() + begin, sorted.order.begin() + begin + width,
+                sorted.order.begin() + std::min(count, begin + 2 * width), less);
+    }
+    for (qsizetype i = 1; i < count; ++i) {
+        if (engine->compare(textOf(sorted.order[size_t(i - 1)], a), textOf(sorted.order[size_t(i)], b)) != 0)
+            sorted.groupStart[size_t(i)] = 1;
+    }
+    return sorted;
+}
+
+// Where each group of `sorted` begins.
+std::vector<qsizetype> groupBegins(const SortedTexts &sorted)
+{
+    std::vector<qsizetype> begins;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || sorted.groupStart[size_t(i)])
+            begins.push_back(i);
+    }
+    return begins;
+}
+
+// Merges texts sorted by plain keys with the few sorted by the collator's keys: each group
+// of the few finds its place among the many by comparing through the collator. Both hold
+// positions into `ids`, which give the texts.
+template<typename TextOf>
+SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &manyIds,
+    const SortedTexts &few, const std::vector<quint32> &fewIds, const Collation &collation,
+    WorkerPool &pool, const TextOf &textOf)
+{
+    const std::vector<qsizetype> manyGroups = groupBegins(many);
+    const std::vector<qsizetype> fewGroups = groupBegins(few);
+    struct Place
+    {
+        qsizetype beforeGroup; // the first group of `many` that is not less
+        bool equal;
+    };
+    std::vector<Place> places(fewGroups.size());
+    const Slices slices(qsizetype(fewGroups.size()), pool, 64);
+    pool.run(slices.count(), [&](size_t k) {
+        const std::unique_ptr<CollationEngine> engine = collation.engine();
+        QString manyText;
+        QString fewText;
+        for (qsizetype g = slices.begin(k); g < slices.end(k); ++g) {
+            const QStringView text = textOf(fewIds[few.order[size_t(fewGroups[size_t(g)])]], fewText);
+            qsizetype low = 0;
+            qsizetype high = qsizetype(manyGroups.size());
+            int last = 1;
+            while (low < high) {
+                const qsizetype middle = (low + high) / 2;
+                const int order = engine->compare(
+                    textOf(manyIds[many.order[size_t(manyGroups[size_t(middle)])]], manyText), text);
+                if (order < 0) {
+                    low = middle + 1;
+                } else {
+                    high = middle;
+                    last = order;
+                }
+            }
+            places[size_t(g)] = {low, low < qsizetype(manyGroups.size()) && last == 0};
+        }
+    });
+
+    SortedTexts merged(many.size() + few.size());
+    qsizetype out = 0;
+    size_t nextFew = 0;
+    const auto copyGroup = [&](const SortedTexts &from, const std::vector<quint32> &ids,
+                               const std::vector<qsizetype> &groups, size_t group, bool startsGroup) {
+        const qsizetype end
+            = group + 1 < groups.size() ? groups[group + 1] : from.size();
+        for (qsizetype i = groups[group]; i < end; ++i) {
+            merged.order[size_t(out)] = ids[from.order[size_t(i)]];
+            merged.groupStart[size_t(out)] = i == groups[group] && startsGroup && out > 0;
+            ++out;
+        }
+    };
+    for (size_t group = 0; group <= manyGroups.size(); ++group) {
+        while (nextFew < places.size() && places[nextFew].beforeGroup == qsizetype(group)
+            && !places[nextFew].equal)
+            copyGroup(few, fewIds, fewGroups, nextFew++, true);
+        if (group == manyGroups.size())
+            break;
+        copyGroup(many, manyIds, manyGroups, group, true);
+        if (nextFew < places.size() && places[nextFew].beforeGroup == qsizetype(group)
+            && places[nextFew].equal)
+            copyGroup(few, fewIds, fewGroups, nextFew++, false);
+    }
+    return merged;
+}
+
+template<typename Char> class ColumnRanker
+{
+public:
+    ColumnRanker(const LineStore &store, const Char *units, const Collation &collation,
+        WorkerPool &pool)
+        : m_store(store)
+        , m_reader(store, units)
+        , m_collation(collation)
+        , m_pool(pool)
+    { }
+
+    // The texts of the column in order, as positions into texts.
+    SortedTexts sort(const ColumnTexts &texts) const
+    {
+        if (m_collation.isCodeUnitOrder())
+            return sortByKeys(CodeUnitKeys<Char>(m_reader, texts, nullptr), texts.count, m_pool);
+        const auto textOf = [&](qsizetype id, QString &buffer) { return view(texts, id, buffer); };
+        if (!m_collation.hasSortKeys())
+            return sortByComparison(texts.count, m_collation, m_pool, textOf);
+
+        std::vector<quint32> plain;
+        std::vector<quint32> entangled;
+        for (qsizetype id = 0; id < texts.count; ++id)
+            (texts.plain[size_t(id)] ? plain : entangled).push_back(quint32(id));
+        const qsizetype manyLog = qsizetype(std::log2(double(plain.size()) + 2));
+        if (qsizetype(entangled.size()) * manyLog * 2 > qsizetype(plain.size())) {
+            // Too many to place one by one: the collator keys them all.
+            const SortKeyArena keys = collatorKeys(texts, nullptr, texts.count);
+            return sortByKeys(keys, texts.count, m_pool);
+        }
+        if (entangled.empty()) {
+            return sortByKeys(PlainCollationKeys<Char>(m_reader, texts, nullptr, m_collation),
+                texts.count, m_pool);
+        }
+        const SortedTexts plainSorted = sortByKeys(
+            PlainCollationKeys<Char>(m_reader, texts, plain.data(), m_collation),
+            qsizetype(plain.size()), m_pool);
+        const SortKeyArena keys
+            = collatorKeys(texts, entangled.data(), qsizetype(entangled.size()));
+        const SortedTexts entangledSorted = sortByKeys(keys, qsizetype(entangled.size()), m_pool);
+        return mergeSorted(plainSorted, plain, entangledSorted, entangled, m_collation, m_pool, textOf);
+    }
+
+private:
+    QStringView view(const ColumnTexts &texts, qsizetype id, QString &buffer) const
+    {
+        const Char *const units = m_reader.text(texts, id);
+        const qsizetype length = texts.spans[size_t(id)].length;
+        if constexpr (sizeof(Char) == 2)
+            return QStringView(units, length);
+        buffer = unitsToString(units, length);
+        return buffer;
+    }
+
+    SortKeyArena collatorKeys(const ColumnTexts &texts, const quint32 *ids, qsizetype count) const
+    {
+        return SortKeyArena(count, m_collation, m_pool, [&](qsizetype i, QString &buffer) {
+            return view(texts, ids ? ids[i] : i, buffer);
+        });
+    }
+
+    const LineStore &m_store;
+    const ColumnReader<Char> m_reader;
+    const Collation &m_collation;
+    WorkerPool &m_pool;
+};
+
+// The rank of every line's text: equal texts share one, and ranks grow with the order.
+UnitArray<quint32> lineRanks(const SortedTexts &sorted, const ColumnTexts &texts,
+    qsizetype lineCount, WorkerPool &pool)
+{
+    UnitArray<quint32> ranks(static_cast<size_t>(lineCount));
+    const Slices slices(sorted.size(), pool);
+    std::vector<quint32> firstRank(slices.count() + 1, 0);
+    pool.run(slices.count(), [&](size_t k) {
+        quint32 starts = 0;
+        for (qsizetype i = slices.begin(k); i < slices.end(k); ++i)
+            starts += sorted.groupStart[size_t(i)];
+        firstRank[k + 1] = starts;
+    });
+    for (size_t k = 1; k < firstRank.size(); ++k)
+        firstRank[k] += firstRank[k - 1];
+    pool.run(slices.count(), [&](size_t k) {
+        quint32 rank = firstRank[k];
+        for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
+            rank += sorted.groupStart[size_t(i)];
+            const qsizetype text = sorted.order[size_t(i)];
+            std::fill(ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text), rank);
+        }
+    });
+    return ranks;
+}
+
+// Every line in the order of the column's texts; lines of equal texts by the other
+// column's rank, then in file order.
+UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &texts,
+    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool)
+{
+    UnitArray<quint32> order(static_cast<size_t>(lineCount));
+    // Slices that begin where a group begins.
+    const Slices even(sorted.size(), pool);
+    std::vector<qsizetype> begins {0};
+    for (size_t k = 1; k < even.count(); ++k) {
+        qsizetype at = std::max(even.begin(k), begins.back());
+        while (at < sorted.size() && !sorted.groupStart[size_t(at)])
+            ++at;
+        begins.push_back(at);
+    }
+    begins.push_back(sorted.size());
+    const size_t slices = begins.size() - 1;
+    std::vector<qsizetype> firstLine(slices + 1, 0);
+    pool.run(slices, [&](size_t k) {
+        qsizetype lines = 0;
+        for (qsizetype i = begins[k]; i < begins[k + 1]; ++i) {
+            const qsizetype text = sorted.order[size_t(i)];
+            lines += texts.endLine(text) - texts.firstLine(text);
+        }
+        firstLine[k + 1] = lines;
+    });
+    for (size_t k = 1; k < firstLine.size(); ++k)
+        firstLine[k] += firstLine[k - 1];
+    pool.run(slices, [&](size_t k) {
+        quint32 *out = order.data() + firstLine[k];
+        std::vector<quint64> tied;
+        qsizetype i = begins[k];
+        while (i < begins[k + 1]) {
+            qsizetype end = i + 1;
+            while (end < begins[k + 1] && !sorted.groupStart[size_t(end)])
+                ++end;
+            // Within a group, lines in file order already stand in order when the other
+            // column's ranks do not fall: most groups are one run of lines.
+            bool inOrder = true;
+            quint64 previous = 0;
+            for (qsizetype g = i; g < end && inOrder; ++g) {
+                const qsizetype text = sorted.order[size_t(g)];
+                for (qsizetype line = texts.firstLine(text); line < texts.endLine(text); ++line) {
+                    const quint64 key = quint64(otherRanks[size_t(line)]) << 32 | quint64(line);
+                    if (key < previous) {
+                        inOrder = false;
+                        break;
+                    }
+                    previous = key;
+                }
+            }
+            if (inOrder) {
+                for (qsizetype g = i; g < end; ++g) {
+                    const qsizetype text = sorted.order[size_t(g)];
+                    for (qsizetype line = texts.firstLine(text); line < texts.endLine(text); ++line)
+                        *out++ = quint32(line);
+                }
+            } else {
+                tied.clear();
+                for (qsizetype g = i; g < end; ++g) {
+                    const qsizetype text = sorted.order[size_t(g)];
+                    for (qsizetype line = texts.firstLine(text); line < texts.endLine(text); ++line)
+                        tied.push_back(quint64(otherRanks[size_t(line)]) << 32 | quint64(line));
+                }
+                std::sort(tied.begin(), tied.end());
+                for (quint64 key : tied)
+                    *out++ = quint32(key);
+            }
+            i = end;
+        }
+    });
+    return order;
+}
+
+template<typename Char>
+void rankAll(LineStore &store, const Char *units, const Collation &collation, WorkerPool &pool,
+    const std::function<void(double)> &progress)
+{
+    const auto report = [&](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+    const std::array<quint8, 128> *const plain
+        = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
+    const ColumnRanker<Char> ranker(store, units, collation, pool);
+    ColumnTexts texts[LineStore::ColumnCount];
+    SortedTexts sorted[LineStore::ColumnCount];
+    UnitArray<quint32> ranks[LineStore::ColumnCount];
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        texts[column] = collectTexts(store, units, column, plain, pool);
+        report(0.1 + 0.4 * column);
+        sorted[column] = ranker.sort(texts[column]);
+        texts[column].spans.reset();
+        texts[column].plain.reset();
+        ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
+        report(0.4 + 0.4 * column);
+    }
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        const int other = 1 - column;
+        LineStoreWriter::setOrder(store, LineStore::Column(column),
+            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool));
+        sorted[column] = SortedTexts();
+        texts[column] = ColumnTexts();
+        ranks[other].reset();
+        report(0.9 + 0.1 * column);
+    }
+}
+
+} // namespace
+
+void rankLines(LineStore &store, const Collation &collation, WorkerPool &pool,
+    const std::function<void(double)> &progress)
+{
+    store.withUnits([&](const auto *units) { rankAll(store, units, collation, pool, progress); });
+}

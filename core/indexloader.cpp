@@ -1,0 +1,51 @@
+#include "indexloader.h"
+
+#include "columnranking.h"
+
+#include <functional>
+#include <new>
+
+namespace {
+
+// The share of a load's time that reading and splitting take; ranking takes the rest.
+constexpr double ReadShare = 0.4;
+
+template<typename Read>
+IndexLoadResult load(const Read &read, const Collation &collation, WorkerPool &pool,
+    IndexReadOptions options)
+{
+    const std::function<void(double)> progress = options.progress;
+    const auto report = [&](double fraction) {
+        if (progress)
+            progress(fraction);
+    };
+    options.pool = &pool;
+    options.progress = [&](double fraction) { report(fraction * ReadShare); };
+    try {
+        IndexReadResult result = read(options);
+        if (!result.ok())
+            return {nullptr, result.error};
+        rankLines(*result.lines, collation, pool,
+            [&](double fraction) { report(ReadShare + fraction * (1 - ReadShare)); });
+        return {LineStorePtr(std::move(result.lines)), IndexReadError::None};
+    } catch (const std::bad_alloc &) {
+        // The load fails as a whole; whatever was loaded before stays as it was.
+        return {nullptr, IndexReadError::TooLarge};
+    }
+}
+
+} // namespace
+
+IndexLoadResult loadIndexFile(
+    const QString &path, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
+{
+    return load([&](const IndexReadOptions &o) { return readIndexFile(path, o); }, collation, pool,
+        std::move(options));
+}
+
+IndexLoadResult loadIndexBytes(
+    QByteArrayView bytes, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
+{
+    return load([&](const IndexReadOptions &o) { return readIndexBytes(bytes, o); }, collation,
+        pool, std::move(options));
+}

@@ -1,0 +1,161 @@
+#include "linesplitter.h"
+
+#include "linestorewriter.h"
+#include "textscan.h"
+#include "workerpool.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+template<typename Char> class Splitter
+{
+public:
+    Splitter(Char *text, qsizetype size)
+        : m_text(text)
+        , m_size(size)
+    { }
+
+    // The first line start at or after `at`, or the end of the text. A line starts at 0
+    // and after each line end; the LF of a CR LF belongs to the CR.
+    qsizetype firstStartFrom(qsizetype at) const
+    {
+        if (at <= 0)
+            return 0;
+        if (at >= m_size)
+            return m_size;
+        const Char before = m_text[at - 1];
+        if (before == '\n')
+            return at;
+        if (before == '\r')
+            return m_text[at] == '\n' ? at + 1 : at;
+        return after(findLineEnd<Char>(m_text + at, m_text + m_size) - m_text);
+    }
+
+    // Calls visit(start, end, comment) for each line that starts in [start, to); returns
+    // where the next line starts.
+    template<typename Visit> qsizetype forEachLine(qsizetype start, qsizetype to, Visit &&visit) const
+    {
+        const Char *const end = m_text + m_size;
+        while (start < to && start < m_size) {
+            const Char *stop = findLineEndOrComment<Char>(m_text + start, end);
+            const bool comment = stop < end && *stop == '/';
+            if (comment)
+                stop = findLineEnd<Char>(stop + 2, end);
+            const qsizetype lineEnd = stop - m_text;
+            visit(start, lineEnd, comment);
+            start = after(lineEnd);
+        }
+        return start;
+    }
+
+private:
+    // Where the line after a line end at `lineEnd` starts.
+    qsizetype after(qsizetype lineEnd) const
+    {
+        if (lineEnd >= m_size)
+            return m_size;
+        if (m_text[lineEnd] == '\r' && lineEnd + 1 < m_size && m_text[lineEnd + 1] == '\n')
+            return lineEnd + 2;
+        return lineEnd + 1;
+    }
+
+    Char *const m_text;
+    const qsizetype m_size;
+};
+
+struct Piece
+{
+    qsizetype firstStart = 0;
+    qsizetype end = 0;
+    qsizetype lineCount = 0;
+    qsizetype firstLine = 0;
+    std::vector<std::pair<qsizetype, qsizetype>> comments;
+    std::vector<LineStoreWriter::Segment> segments; // where the high bits of the starts change
+};
+
+template<typename Char>
+bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
+    const std::function<bool(qsizetype)> &admit)
+{
+    const qsizetype size = store.textUnits();
+    const Splitter<Char> splitter(text, size);
+    grain = std::max<qsizetype>(grain, 1);
+    const qsizetype pieceCount = std::max<qsizetype>(1, (size + grain - 1) / grain);
+    std::vector<Piece> pieces(static_cast<size_t>(pieceCount));
+
+    pool.run(size_t(pieceCount), [&](size_t k) {
+        Piece &piece = pieces[k];
+        const qsizetype from = qsizetype(k) * grain;
+        piece.end = std::min(size, from + grain);
+        piece.firstStart = splitter.firstStartFrom(from);
+        splitter.forEachLine(piece.firstStart, piece.end,
+            [&](qsizetype start, qsizetype end, bool comment) {
+                if (end > start && !comment)
+                    ++piece.lineCount;
+            });
+    });
+
+    qsizetype lineCount = 0;
+    for (Piece &piece : pieces) {
+        piece.firstLine = lineCount;
+        lineCount += piece.lineCount;
+    }
+    if (!admit(lineCount))
+        return false;
+
+    UnitArray<quint32> starts(size_t(lineCount) + 1);
+    pool.run(size_t(pieceCount), [&](size_t k) {
+        Piece &piece = pieces[k];
+        quint32 *out = starts.data() + piece.firstLine;
+        qsizetype high = -1;
+        qsizetype line = piece.firstLine;
+        splitter.forEachLine(piece.firstStart, piece.end,
+            [&](qsizetype start, qsizetype end, bool comment) {
+                if (comment) {
+                    piece.comments.emplace_back(start, end);
+                    return;
+                }
+                if (end == start)
+                    return;
+                if ((start >> 32) != high) {
+                    high = start >> 32;
+                    piece.segments.push_back({line, high << 32});
+                }
+                *out++ = quint32(start);
+                ++line;
+            });
+    });
+    starts[size_t(lineCount)] = quint32(size);
+
+    std::vector<LineStoreWriter::Segment> segments {{0, 0}};
+    const auto addSegment = [&](const LineStoreWriter::Segment &segment) {
+        if (segment.base != segments.back().base)
+            segments.push_back(segment);
+    };
+    for (const Piece &piece : pieces) {
+        for (const LineStoreWriter::Segment &segment : piece.segments)
+            addSegment(segment);
+    }
+    addSegment({lineCount, (size >> 32) << 32});
+
+    // Only now, with every piece's lines found, may skipped text be overwritten.
+    pool.run(size_t(pieceCount), [&](size_t k) {
+        for (const auto &[begin, end] : pieces[k].comments)
+            std::fill(text + begin, text + end, Char('\n'));
+    });
+    LineStoreWriter::setLines(store, std::move(starts), std::move(segments), lineCount);
+    return true;
+}
+
+} // namespace
+
+bool splitLines(LineStore &store, WorkerPool &pool, qsizetype grain,
+    const std::function<bool(qsizetype lineCount)> &admit)
+{
+    char *const bytes = LineStoreWriter::textBytes(store);
+    if (store.isUtf16())
+        return split(store, reinterpret_cast<char16_t *>(bytes), pool, grain, admit);
+    return split(store, reinterpret_cast<uchar *>(bytes), pool, grain, admit);
+}

@@ -1,0 +1,25 @@
+#ifndef LINESTOREWRITER_H
+#define LINESTOREWRITER_H
+
+#include "linestore.h"
+
+#include <memory>
+
+// The steps of a load that build a LineStore: the reader puts the text in, the splitter
+// the line starts, the ranking the orders. Nothing else writes to a store.
+class LineStoreWriter
+{
+public:
+    // A store of `textUnits` units of UTF-8 or UTF-16 text in `text`, which holds room
+    // for them and the padding after them.
+    static std::unique_ptr<LineStore> create(bool utf16, UnitArray<char> text, qsizetype textUnits);
+
+    static char *textBytes(LineStore &store) { return store.m_text.data(); }
+    static void setLines(LineStore &store, UnitArray<quint32> starts,
+        std::vector<LineStore::Segment> segments, qsizetype lineCount);
+    static void setOrder(LineStore &store, LineStore::Column column, UnitArray<quint32> order);
+
+    using Segment = LineStore::Segment;
+};
+
+#endif // LINESTOREWRITER_H

@@ -1,0 +1,164 @@
+#include "workerpool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// How long a thread keeps looking for work before it sleeps: a load or a search runs many
+// jobs in a row, and waking sleeping threads for each would cost more than some jobs do.
+constexpr auto SpinFor = std::chrono::microseconds(250);
+
+void pause()
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    _mm_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Spins until ready() holds or the spin time is up; true if it holds.
+template<typename Ready> bool spinUntil(const Ready &ready)
+{
+    const auto until = std::chrono::steady_clock::now() + SpinFor;
+    for (int round = 0;; ++round) {
+        if (ready())
+            return true;
+        if (round % 64 == 0 && std::chrono::steady_clock::now() > until)
+            return false;
+        pause();
+    }
+}
+
+} // namespace
+
+WorkerPool::WorkerPool(int threads)
+{
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    m_threads.reserve(size_t(threads - 1));
+    for (int i = 1; i < threads; ++i)
+        m_threads.emplace_back([this] { work(); });
+}
+
+WorkerPool::~WorkerPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    for (std::thread &thread : m_threads)
+        thread.join();
+}
+
+void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &piece)
+{
+    run(count, piece, {}, 0);
+}
+
+void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &piece,
+    const std::function<void(std::size_t)> &waiting, int intervalMs)
+{
+    if (count == 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_piece = &piece;
+        m_count = count;
+        m_next = 0;
+        m_done = 0;
+        m_failed = false;
+        m_failure = nullptr;
+        m_threadsDone = 0;
+        ++m_generation;
+    }
+    m_wake.notify_all();
+    auto lastReport = std::chrono::steady_clock::now();
+    runPieces(count, piece, [&] {
+        if (!waiting)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastReport >= std::chrono::milliseconds(intervalMs)) {
+            lastReport = now;
+            waiting(m_done);
+        }
+    });
+    // Every thread takes part in every job and leaves it before the next one begins, so
+    // no thread can still hold this job's piece when the caller's next job replaces it.
+    const auto finished = [&] { return m_threadsDone == m_threads.size(); };
+    if (!spinUntil(finished)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_finished.wait_for(lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
+            if (waiting) {
+                lock.unlock();
+                waiting(m_done);
+                lock.lock();
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_piece = nullptr;
+    if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
+        std::rethrow_exception(failure);
+}
+
+void WorkerPool::runPieces(std::size_t count, const std::function<void(std::size_t)> &piece,
+    const std::function<void()> &between)
+{
+    for (std::size_t index; (index = m_next.fetch_add(1)) < count;) {
+        // After a failure the remaining pieces are only counted off.
+        if (!m_failed) {
+            try {
+                piece(index);
+            } catch (...) {
+                const std::lock_guard<std::mutex> guard(m_mutex);
+                if (!m_failure)
+                    m_failure = std::current_exception();
+                m_failed = true;
+            }
+        }
+        ++m_done;
+        if (between)
+            between();
+    }
+}
+
+void WorkerPool::forRanges(std::size_t total, std::size_t grain,
+    const std::function<void(std::size_t, std::size_t)> &piece)
+{
+    if (total == 0)
+        return;
+    const std::size_t wanted = std::size_t(threadCount()) * 4;
+    const std::size_t size = std::max<std::size_t>(std::max<std::size_t>(grain, 1),
+        (total + wanted - 1) / wanted);
+    const std::size_t ranges = (total + size - 1) / size;
+    run(ranges, [&](std::size_t i) { piece(i * size, std::min(total, (i + 1) * size)); });
+}
+
+void WorkerPool::work()
+{
+    std::size_t seen = 0;
+    for (;;) {
+        spinUntil([&] { return m_generation != seen; });
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_generation != seen; });
+        if (m_stopping)
+            return;
+        seen = m_generation;
+        const std::function<void(std::size_t)> &piece = *m_piece;
+        const std::size_t count = m_count;
+        lock.unlock();
+        runPieces(count, piece, {});
+        lock.lock();
+        if (++m_threadsDone == m_threads.size())
+            m_finished.notify_all();
+    }
+}

@@ -84,6 +84,9 @@ public:
 
     void appendSortKey(QStringView text, QByteArray &key) override
     {
+        // Qt puts an empty text before every other, also before one that weighs nothing.
+        if (text.isEmpty())
+            return;
         const qsizetype at = key.size();
         const int32_t length = int32_t(std::min<qsizetype>(text.size(), INT32_MAX / 4));
         qsizetype room = 16 + 2 * qsizetype(length);

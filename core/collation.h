@@ -61,7 +61,7 @@ public:
     virtual ~CollationEngine() = default;
     virtual int compare(QStringView a, QStringView b) = 0;
     // Appends bytes that compare (as unsigned bytes, a prefix first) as the text does
-    // among others; only when the Collation hasSortKeys().
+    // among others, none for the empty text; only when the Collation hasSortKeys().
     virtual void appendSortKey(QStringView text, QByteArray &key) = 0;
 };
 

@@ -101,6 +101,9 @@ qsizetype utf8SafeCut(const uchar *text, qsizetype length)
 
 QString unitsToString(const uchar *units, qsizetype length)
 {
+    // QString::fromUtf8 drops a byte-order mark at the start; inside a line it is text.
+    if (length >= 3 && units[0] == 0xEF && units[1] == 0xBB && units[2] == 0xBF)
+        return QChar(QChar::ByteOrderMark) + unitsToString(units + 3, length - 3);
     return QString::fromUtf8(reinterpret_cast<const char *>(units), length);
 }
 

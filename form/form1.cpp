@@ -1,7 +1,10 @@
 #include "form1.h"
 
+#include "collation.h"
 #include "resultmodel.h"
+#include "resultview.h"
 #include "windowpictures.h"
+#include "workerpool.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -14,7 +17,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTreeView>
 
 namespace {
 
@@ -27,6 +29,8 @@ QString tr1(const char *text)
 
 Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
+    , m_pool(std::make_unique<WorkerPool>())
+    , m_collation(std::make_unique<Collation>(QLocale()))
 {
     // Every later message finds the status bar in place.
     statusBar();
@@ -82,18 +86,11 @@ void Form1::createWidgets()
     textLabel1->setObjectName(QStringLiteral("textLabel1"));
     textLabel1->setGeometry(11, 409, 100, 21);
 
-    listView1 = new QTreeView(central);
+    listView1 = new ResultView(central);
     listView1->setObjectName(QStringLiteral("listView1"));
-    m_resultModel = new ResultModel(listView1);
+    m_resultModel = new ResultModel(*m_pool, listView1);
     listView1->setModel(m_resultModel);
-    listView1->setRootIsDecorated(false);
-    listView1->setItemsExpandable(false);
-    listView1->setUniformRowHeights(true);
-    // A fresh header starts out descending; a list is shown ascending by its first column.
-    listView1->setSortingEnabled(true);
-    // A column widens to its widest text among the rows in view and a few hundred more:
-    // measuring all of a million rows would stall every search.
-    listView1->header()->setResizeContentsPrecision(256);
+    // A list is shown ascending by its first column until a header is clicked.
     listView1->sortByColumn(0, Qt::AscendingOrder);
     listView1->setGeometry(10, 40, 350, 370);
 
@@ -196,7 +193,7 @@ void Form1::createConnections()
     connect(pushButton1, &QPushButton::clicked, this, &Form1::pushButton1_clicked);
     connect(pushButton3, &QPushButton::clicked, this, &Form1::pushButton3_clicked);
     connect(pushButton2, &QPushButton::clicked, this, &Form1::pushButton2_clicked);
-    connect(listView1, &QTreeView::doubleClicked, this, &Form1::listView1_doubleClicked);
+    connect(listView1, &ResultView::doubleClicked, this, &Form1::listView1_doubleClicked);
     connect(fileExitAction, &QAction::triggered, this, &QWidget::close);
 }
 

@@ -1,8 +1,12 @@
 #ifndef FORM1_H
 #define FORM1_H
 
+#include "indexloader.h"
+
 #include <QMainWindow>
 #include <QPixmap>
+
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -11,8 +15,10 @@ class QMenu;
 class QMenuBar;
 class QModelIndex;
 class QPushButton;
-class QTreeView;
 class ResultModel;
+class ResultView;
+class WorkerPool;
+class Collation;
 
 class Form1 : public QMainWindow
 {
@@ -25,7 +31,7 @@ public:
     QPushButton *pushButton1;
     QPushButton *pushButton2;
     QLabel *textLabel1;
-    QTreeView *listView1;
+    ResultView *listView1;
     QLineEdit *lineEdit2;
     QLabel *textLabel1_2;
     QPushButton *pushButton3;
@@ -62,7 +68,14 @@ private:
     void createMenus();
     void createConnections();
     void loadDefaultData();
+    // Loads an index through the whole load, showing its progress on the status bar while
+    // the window is on screen and the load takes long.
+    IndexLoadResult loadIndex(const QString &path);
 
+    // Every slot's heavy work is spread over these threads, joined before the slot returns.
+    std::unique_ptr<WorkerPool> m_pool;
+    // The order of the list's texts: the user's language, read once, at start.
+    std::unique_ptr<Collation> m_collation;
     ResultModel *m_resultModel = nullptr;
 };
 

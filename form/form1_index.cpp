@@ -2,16 +2,21 @@
 #include "form1.h"
 
 #include "filedialog.h"
-#include "indexreader.h"
 #include "matcher.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "resultview.h"
+#include "workerpool.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QStatusBar>
-#include <QTreeView>
 
 namespace {
+
+// A load that takes longer than this shows its progress.
+constexpr qint64 ShowProgressAfterMs = 300;
 
 QString failedToLoad(const QString &name)
 {
@@ -25,13 +30,40 @@ QString loaded(const QString &name)
 
 } // namespace
 
+IndexLoadResult Form1::loadIndex(const QString &path)
+{
+    // The slot runs the whole load and returns only when it is done: no event is handled
+    // meanwhile, so the bar is painted straight away rather than left to the event loop.
+    QElapsedTimer started;
+    started.start();
+    QProgressBar *bar = nullptr;
+    IndexReadOptions options;
+    options.progress = [&](double fraction) {
+        if (!isVisible() || started.elapsed() < ShowProgressAfterMs)
+            return;
+        if (!bar) {
+            bar = new QProgressBar(statusBar());
+            bar->setRange(0, 1000);
+            bar->setTextVisible(false);
+            bar->setMaximumWidth(statusBar()->width() / 2);
+            statusBar()->addPermanentWidget(bar);
+            bar->show();
+        }
+        bar->setValue(int(fraction * 1000));
+        statusBar()->repaint();
+    };
+    IndexLoadResult result = loadIndexFile(path, *m_collation, *m_pool, options);
+    delete bar;
+    return result;
+}
+
 void Form1::loadDefaultData()
 {
     listView1->setSelectionMode(QAbstractItemView::SingleSelection);
     listView1->setAllColumnsShowFocus(true);
 
     dataFileName = QStringLiteral("vozevoviz_1.txt");
-    const IndexReadResult result = readIndexFile(dataFileName);
+    const IndexLoadResult result = loadIndex(dataFileName);
     if (result.ok()) {
         dataLines = result.lines;
         statusBar()->showMessage(loaded(dataFileName));
@@ -48,7 +80,7 @@ void Form1::fileOpen()
     if (path.isEmpty())
         return;
     // The loaded lines are replaced only by a file that could be read.
-    const IndexReadResult result = readIndexFile(path);
+    const IndexLoadResult result = loadIndex(path);
     if (!result.ok()) {
         statusBar()->showMessage(failedToLoad(path));
         return;
@@ -60,15 +92,13 @@ void Form1::fileOpen()
 void Form1::editFind()
 {
     const QString term = lineEdit1->text();
-    std::vector<quint32> rows;
+    LineSet found;
     if (dataLines)
-        rows = findMatchingLines(*dataLines, term);
-    const size_t found = rows.size();
-    m_resultModel->setResults(dataLines, std::move(rows));
-    listView1->resizeColumnToContents(0);
-    listView1->resizeColumnToContents(1);
-    if (found > 0)
-        statusBar()->showMessage(QStringLiteral("Found %1 results").arg(found));
+        found = findMatchingLines(*dataLines, term, *m_pool);
+    const qsizetype count = found.count();
+    m_resultModel->setResults(dataLines, std::move(found), term);
+    if (count > 0)
+        statusBar()->showMessage(QStringLiteral("Found %1 results").arg(count));
     else
         statusBar()->showMessage(QStringLiteral("No matches found"));
 }

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
-#include <QTreeView>
+#include "resultview.h"
 
 namespace {
 

@@ -1,23 +1,69 @@
 #include "resultmodel.h"
 
+#include "fields.h"
 #include "roworder.h"
+#include "utf8.h"
+#include "workerpool.h"
 
 #include <algorithm>
+#include <climits>
 
-ResultModel::ResultModel(QObject *parent)
+namespace {
+
+// Cells kept converted; a screen shows a few dozen.
+constexpr qsizetype ShownCells = 4096;
+constexpr QChar Ellipsis(0x2026);
+
+// Where a shown text may end: never inside a UTF-8 sequence or a surrogate pair.
+qsizetype cutAt(const uchar *units, qsizetype length)
+{
+    return utf8SafeCut(units, length);
+}
+
+qsizetype cutAt(const char16_t *units, qsizetype length)
+{
+    return length > 0 && QChar::isHighSurrogate(units[length - 1]) ? length - 1 : length;
+}
+
+} // namespace
+
+ResultModel::ResultModel(WorkerPool &pool, QObject *parent)
     : QAbstractTableModel(parent)
+    , m_pool(pool)
 { }
 
-void ResultModel::setResults(LineStorePtr lines, std::vector<quint32> rows)
+void ResultModel::setResults(LineStorePtr lines, LineSet found, const QString &term)
 {
     beginResetModel();
-    m_fileOrder = std::move(rows);
+    m_shown.clear();
+    m_term = term;
     // An empty result keeps no store alive.
-    m_lines = m_fileOrder.empty() ? nullptr : std::move(lines);
-    m_rows = m_lines ? orderedRows(
-                 m_fileOrder, m_lines->ranks(LineStore::Column(m_sortColumn)), Qt::AscendingOrder)
-                     : std::vector<quint32>();
+    if (!lines || found.isEmpty()) {
+        m_lines.reset();
+        m_found = LineSet();
+    } else {
+        m_lines = std::move(lines);
+        m_found = std::move(found);
+    }
+    orderRows();
     endResetModel();
+}
+
+void ResultModel::orderRows()
+{
+    m_filtered.reset();
+    m_rows = nullptr;
+    m_rowCount = 0;
+    if (!m_lines)
+        return;
+    const quint32 *const order = m_lines->order(LineStore::Column(m_sortColumn));
+    if (m_found.isAll()) {
+        m_rows = order;
+    } else {
+        m_filtered = linesInOrder(order, m_found, m_pool);
+        m_rows = m_filtered.data();
+    }
+    m_rowCount = m_found.count();
 }
 
 void ResultModel::setHeaderLabels(const QString &imageFile, const QString &textureName)
@@ -27,17 +73,54 @@ void ResultModel::setHeaderLabels(const QString &imageFile, const QString &textu
     emit headerDataChanged(Qt::Horizontal, 0, LineStore::ColumnCount - 1);
 }
 
+qsizetype ResultModel::lineAt(int row) const
+{
+    // Descending shows the ascending rows from the end: reversing costs nothing.
+    const qsizetype at = m_sortOrder == Qt::DescendingOrder ? m_rowCount - 1 - row : row;
+    return m_rows[at];
+}
+
 QString ResultModel::text(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= m_rows.size() || column < 0 || column >= LineStore::ColumnCount)
+    if (row < 0 || row >= rowCount() || column < 0 || column >= LineStore::ColumnCount)
         return {};
-    return m_lines->field(lineAt(row), column);
+    const LineStore &lines = *m_lines;
+    const qsizetype line = lineAt(row);
+    return lines.withUnits([&](const auto *units) {
+        const auto *const begin = units + lines.lineStart(line);
+        const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+        return unitsToString(begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+    });
+}
+
+QString ResultModel::shownText(qsizetype line, int column) const
+{
+    const quint64 key = quint64(line) << 1 | quint64(column);
+    const auto cached = m_shown.constFind(key);
+    if (cached != m_shown.constEnd())
+        return *cached;
+    const LineStore &lines = *m_lines;
+    // Measuring and drawing a field of millions of characters would freeze the window,
+    // and converting it whole would hold all of it: only what is shown is converted.
+    QString shown = lines.withUnits([&](const auto *units) {
+        const auto *const begin = units + lines.lineStart(line);
+        const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+        const qsizetype length = bounds.end(column) - bounds.begin(column);
+        const auto *const field = begin + bounds.begin(column);
+        if (length <= ShownUnits)
+            return unitsToString(field, length);
+        return unitsToString(field, cutAt(field, ShownUnits)) + Ellipsis;
+    });
+    if (m_shown.size() >= ShownCells)
+        m_shown.clear();
+    m_shown.insert(key, shown);
+    return shown;
 }
 
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
     // A view counts rows in int; beyond that they stay in the model but out of sight.
-    return parent.isValid() ? 0 : int(std::min<size_t>(m_rows.size(), INT_MAX));
+    return parent.isValid() ? 0 : int(std::min<qsizetype>(m_rowCount, INT_MAX));
 }
 
 int ResultModel::columnCount(const QModelIndex &parent) const
@@ -47,17 +130,9 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
         return {};
-    // Measuring and drawing a field of millions of characters would freeze the window
-    // for seconds; no column is that wide, so show its start. text() still gives it whole.
-    constexpr qsizetype ShownUnits = 1000;
-    QString shown = text(index.row(), index.column());
-    if (shown.size() > ShownUnits) {
-        shown.truncate(ShownUnits);
-        shown.append(QChar(0x2026));
-    }
-    return shown;
+    return shownText(lineAt(index.row()), index.column());
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -70,14 +145,6 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
     if (role == Qt::InitialSortOrderRole)
         return int(Qt::AscendingOrder);
     return {};
-}
-
-quint32 ResultModel::lineAt(int row) const
-{
-    // Descending shows the ascending rows from the end: reversing costs nothing.
-    const size_t at
-        = m_sortOrder == Qt::DescendingOrder ? m_rows.size() - 1 - size_t(row) : size_t(row);
-    return m_rows[at];
 }
 
 void ResultModel::sort(int column, Qt::SortOrder order)
@@ -95,24 +162,67 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         for (const QModelIndex &index : before)
             after.append(this->index(rowCount() - 1 - index.row(), index.column()));
     } else {
-        std::vector<quint32> linesBefore;
-        linesBefore.reserve(size_t(before.size()));
+        std::vector<qsizetype> linesBefore;
         for (const QModelIndex &index : before)
             linesBefore.push_back(lineAt(index.row()));
         m_sortColumn = column;
         m_sortOrder = order;
-        if (m_lines)
-            m_rows = orderedRows(
-                m_fileOrder, m_lines->ranks(LineStore::Column(column)), Qt::AscendingOrder);
+        orderRows();
         // Keep the current row and the selection on the same lines; there are only a few.
         for (qsizetype i = 0; i < before.size(); ++i) {
-            const auto found = std::find(m_rows.begin(), m_rows.end(), linesBefore[size_t(i)]);
-            int row = int(found - m_rows.begin());
+            const quint32 *const found = std::find(m_rows, m_rows + m_rowCount, linesBefore[size_t(i)]);
+            qsizetype row = found - m_rows;
             if (m_sortOrder == Qt::DescendingOrder)
-                row = rowCount() - 1 - row;
-            after.append(index(row, before[i].column()));
+                row = m_rowCount - 1 - row;
+            after.append(index(int(row), before[i].column()));
         }
     }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int ResultModel::findRowStartingWith(int column, const QString &prefix, int from) const
+{
+    const int rows = rowCount();
+    if (rows == 0 || prefix.isEmpty() || column < 0 || column >= LineStore::ColumnCount)
+        return -1;
+    const LineStore &lines = *m_lines;
+    const auto startsWith = [&](int row) {
+        const qsizetype line = lineAt(row);
+        return lines.withUnits([&](const auto *units) {
+            const auto *const begin = units + lines.lineStart(line);
+            const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+            // Enough units for the prefix in any case: UTF-8 needs at most three for a
+            // UTF-16 unit, and case mapping may change the length a little.
+            const qsizetype wanted = prefix.size() * 3 + 8;
+            const qsizetype length = std::min(bounds.end(column) - bounds.begin(column), wanted);
+            const auto *const field = begin + bounds.begin(column);
+            return unitsToString(field, cutAt(field, length))
+                .startsWith(prefix, Qt::CaseInsensitive);
+        });
+    };
+    // Rows are read in blocks spread over the pool; the first block with a match wins.
+    constexpr int BlockRows = 1 << 14;
+    const int blocks = (rows + BlockRows - 1) / BlockRows;
+    const int start = std::clamp(from, 0, rows - 1);
+    const int wave = m_pool.threadCount() * 2;
+    for (int firstBlock = 0; firstBlock < blocks; firstBlock += wave) {
+        const int count = std::min(wave, blocks - firstBlock);
+        std::vector<int> found(size_t(count), -1);
+        m_pool.run(size_t(count), [&](size_t k) {
+            const int block = firstBlock + int(k);
+            for (int i = block * BlockRows; i < std::min(rows, (block + 1) * BlockRows); ++i) {
+                const int row = (start + i) % rows;
+                if (startsWith(row)) {
+                    found[k] = row;
+                    return;
+                }
+            }
+        });
+        for (int row : found) {
+            if (row >= 0)
+                return row;
+        }
+    }
+    return -1;
 }

@@ -1,30 +1,40 @@
 #ifndef RESULTMODEL_H
 #define RESULTMODEL_H
 
+#include "lineset.h"
 #include "linestore.h"
+#include "unitarray.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 
-#include <vector>
+class WorkerPool;
 
-// The rows of the result list: line numbers into the store they came from. The model
-// shares that store, so its rows stay valid after a load replaces the loaded lines.
-// Texts are cut out of a line only when the view asks for them.
+// The rows of the result list: the lines a search found, in the order of the sorted
+// column, which the store already holds for every line, so that no search and no header
+// click sorts anything. The model shares the store, so its rows stay valid after a load
+// replaces the loaded lines. Texts are cut out of a line only when the view asks for them.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
 
 public:
-    explicit ResultModel(QObject *parent = nullptr);
+    // The longest text a cell shows; a longer field is shown cut, ending in "…".
+    static constexpr qsizetype ShownUnits = 1000;
 
-    // Shows `rows` of `lines`, given in file order, in the model's current order.
-    void setResults(LineStorePtr lines, std::vector<quint32> rows);
+    explicit ResultModel(WorkerPool &pool, QObject *parent = nullptr);
+
+    // Shows the lines of `found`, a set over `lines`, that a search for `term` found.
+    void setResults(LineStorePtr lines, LineSet found, const QString &term);
     void setHeaderLabels(const QString &imageFile, const QString &textureName);
 
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // The whole text of a cell: field 0 (image file) or 1 (texture name) of its line.
     QString text(int row, int column) const;
+    // The term of the search that gave the rows.
+    QString term() const { return m_term; }
+    // The line a row shows.
+    qsizetype lineAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -33,15 +43,29 @@ public:
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-private:
-    quint32 lineAt(int row) const;
+    // The first row at or after `from` (wrapping round) whose text in `column` starts with
+    // `prefix`, ignoring case; -1 when none does. Reads the store, not data().
+    int findRowStartingWith(int column, const QString &prefix, int from) const;
 
+private:
+    // A cell's text as shown: whole, or cut.
+    QString shownText(qsizetype line, int column) const;
+    void orderRows();
+
+    WorkerPool &m_pool;
     LineStorePtr m_lines;
-    std::vector<quint32> m_fileOrder; // the rows as the search found them
-    std::vector<quint32> m_rows; // the rows in ascending order of the sort column
+    LineSet m_found;
+    QString m_term;
+    // The rows in ascending order of the sort column: the store's own order of that column
+    // when every line is shown, else the found lines filtered out of it.
+    UnitArray<quint32> m_filtered;
+    const quint32 *m_rows = nullptr;
+    qsizetype m_rowCount = 0;
     int m_sortColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_headers[LineStore::ColumnCount];
+    // The cells shown lately: painting asks for each many times.
+    mutable QHash<quint64, QString> m_shown;
 };
 
 #endif // RESULTMODEL_H

@@ -1,27 +1,13 @@
-// Reading an index: encodings, line ends, which lines are kept.
+// Reading an index: encodings, line ends, which lines are kept, and what a load refuses.
 #include "indexreader.h"
-#include "linestorebuilder.h"
+#include "workerpool.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "coresupport.h"
 #include "testsupport.h"
-
-namespace {
-
-QByteArray utf16(const QString &text, QSysInfo::Endian endian)
-{
-    QByteArray bytes;
-    for (QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(endian == QSysInfo::LittleEndian ? low : high);
-        bytes.append(endian == QSysInfo::LittleEndian ? high : low);
-    }
-    return bytes;
-}
-
-} // namespace
 
 class TestIndexReader : public QObject
 {
@@ -34,6 +20,10 @@ private slots:
     void sameLinesWhateverThePieces();
     void readsFilesOnDisk();
     void refusesWhatIsNotARegularFile();
+    void refusesWhatMemoryCannotHold_data();
+    void refusesWhatMemoryCannotHold();
+    void refusesAFileThatChangesWhileRead_data();
+    void refusesAFileThatChangesWhileRead();
 };
 
 void TestIndexReader::acceptedLines_data()
@@ -84,9 +74,9 @@ void TestIndexReader::acceptedLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    const LineStorePtr store = readIndexBytes(bytes);
-    QVERIFY(store);
-    QCOMPARE(store->toStringList(), lines);
+    const IndexReadResult read = readIndexBytes(bytes);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), lines);
 }
 
 void TestIndexReader::sameLinesWhateverThePieces_data()
@@ -94,6 +84,8 @@ void TestIndexReader::sameLinesWhateverThePieces_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("UTF-8 multibyte and bad bytes") << QByteArray(
         "\xC3\xA9t\xC3\xA9:\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xE2\x82x\xC3\r\xF0\x9F\x98");
+    QTest::newRow("comments, CR LF and empty lines") << QByteArray(
+        "a//b\r\n\r\n//\r\rx:y\r\n/\n/ /\n//\n");
     QTest::newRow("UTF-16 LE with a pair and a lone surrogate") << QByteArray("\xFF\xFE")
             + utf16(u"a\U0001F600b\r\n"_qs, QSysInfo::LittleEndian)
             + QByteArray("\x00\xD8x\x00\n\x00z", 7);
@@ -102,16 +94,22 @@ void TestIndexReader::sameLinesWhateverThePieces_data()
         7);
 }
 
+// Lines are split in pieces spread over threads: wherever a piece ends, inside a CR LF,
+// a "//" or a character, the lines are those of the plain reading.
 void TestIndexReader::sameLinesWhateverThePieces()
 {
     QFETCH(QByteArray, bytes);
-    const QStringList whole = readIndexBytes(bytes)->toStringList();
-    for (qsizetype pieceSize = 1; pieceSize <= 7; ++pieceSize) {
-        LineStoreBuilder builder;
-        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
-            QVERIFY(builder.append(
-                QByteArrayView(bytes).sliced(at, qMin(pieceSize, bytes.size() - at))));
-        QCOMPARE(builder.finish()->toStringList(), whole);
+    const QStringList whole = storeLines(*readIndexBytes(bytes).lines);
+    for (int threads : {1, 2, 7}) {
+        WorkerPool pool(threads);
+        for (qsizetype grain = 1; grain <= 7; ++grain) {
+            IndexReadOptions options;
+            options.pool = &pool;
+            options.splitGrain = grain;
+            const IndexReadResult read = readIndexBytes(bytes, options);
+            QVERIFY(read.ok());
+            QCOMPARE(storeLines(*read.lines), whole);
+        }
     }
 }
 
@@ -127,19 +125,25 @@ void TestIndexReader::readsFilesOnDisk()
         big += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
         expected += QString::fromUtf8(line);
     }
-    const IndexReadResult latin1 = readIndexFile(writeFile(dir.filePath("big.txt"), big));
-    QVERIFY(latin1.ok());
-    QVERIFY(latin1.lines->isLatin1());
-    QCOMPARE(latin1.lines->size(), expected.size());
-    QCOMPARE(latin1.lines->toStringList(), expected);
-
-    // A character beyond Latin-1 after many pieces: what came before is widened, not lost.
+    // One character beyond Latin-1 changes nothing in how the text is kept.
     big += "tail.img:\xE2\x82\xAC";
     expected += u"tail.img:€"_qs;
-    const IndexReadResult wide = readIndexFile(writeFile(dir.filePath("wide.txt"), big));
+    WorkerPool pool(4);
+    IndexReadOptions options;
+    options.pool = &pool;
+    const IndexReadResult read = readIndexFile(writeFile(dir.filePath("big.txt"), big), options);
+    QVERIFY(read.ok());
+    QVERIFY(!read.lines->isUtf16());
+    QCOMPARE(read.lines->textUnits(), big.size());
+    QCOMPARE(storeLines(*read.lines), expected);
+
+    // UTF-16 stays UTF-16, a unit a character.
+    const QString text = u"a.img:\u4E2D\u6587\r\n//x\nb.img:\U0001F600"_qs;
+    const IndexReadResult wide = readIndexFile(writeFile(dir.filePath("wide.txt"),
+        QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)), options);
     QVERIFY(wide.ok());
-    QVERIFY(!wide.lines->isLatin1());
-    QCOMPARE(wide.lines->toStringList(), expected);
+    QVERIFY(wide.lines->isUtf16());
+    QCOMPARE(storeLines(*wide.lines), (QStringList {u"a.img:\u4E2D\u6587"_qs, u"b.img:\U0001F600"_qs}));
 }
 
 void TestIndexReader::refusesWhatIsNotARegularFile()
@@ -149,6 +153,85 @@ void TestIndexReader::refusesWhatIsNotARegularFile()
     QCOMPARE(readIndexFile(QString()).error, IndexReadError::NotFound);
     QCOMPARE(readIndexFile(dir.path()).error, IndexReadError::NotARegularFile);
     QCOMPARE(readIndexFile(QStringLiteral("/dev/zero")).error, IndexReadError::NotARegularFile);
+}
+
+// A load estimates what it needs before it allocates, and refuses what the memory it may
+// take cannot hold, rather than letting the allocation end the process.
+void TestIndexReader::refusesWhatMemoryCannotHold_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+
+    QByteArray shortLines;
+    for (int i = 0; i < 100000; ++i)
+        shortLines += "a:b\n";
+    const qint64 needed = loadPeakBytes(shortLines.size(), 100000);
+    QTest::newRow("short lines, room enough") << shortLines << needed << true;
+    // The text alone would fit; its lines' tables would not.
+    QTest::newRow("short lines, text fits, lines do not") << shortLines << needed - 1 << false;
+    QTest::newRow("no room for the text") << shortLines << qint64(shortLines.size() / 2) << false;
+    QTest::newRow("empty file, no room at all") << QByteArray() << qint64(0) << false;
+}
+
+void TestIndexReader::refusesWhatMemoryCannotHold()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+    IndexReadOptions options;
+    options.memoryLimit = limit;
+    const IndexReadResult read = readIndexBytes(bytes, options);
+    QCOMPARE(read.ok(), fits);
+    if (!fits)
+        QCOMPARE(read.error, IndexReadError::TooLarge);
+}
+
+// A file that is cut short, grows or is rewritten after the first pieces were read gives
+// no index: what was read was never all in the file at once.
+void TestIndexReader::refusesAFileThatChangesWhileRead_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("truncated") << 0;
+    QTest::newRow("appended to") << 1;
+    QTest::newRow("rewritten, same size") << 2;
+}
+
+void TestIndexReader::refusesAFileThatChangesWhileRead()
+{
+    QFETCH(int, change);
+    QTemporaryDir dir;
+    QByteArray bytes;
+    while (bytes.size() < (40 << 20))
+        bytes += "models/kind/item_" + QByteArray::number(bytes.size()) + ".pack:tex_a_b\n";
+    const QString path = writeFile(dir.filePath("changing.txt"), bytes);
+    bool changed = false;
+    IndexReadOptions options;
+    options.afterPiece = [&](qint64) {
+        if (std::exchange(changed, true))
+            return;
+        QFile file(path);
+        switch (change) {
+        case 0:
+            QVERIFY(file.resize(bytes.size() / 2));
+            break;
+        case 1:
+            QVERIFY(file.open(QIODevice::Append));
+            file.write("more.img:x\n");
+            break;
+        default:
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            file.write("X");
+            file.close();
+            // Same size, a later time: the kind of change a size check alone misses.
+            QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5),
+                QFileDevice::FileModificationTime);
+            break;
+        }
+    };
+    const IndexReadResult read = readIndexFile(path, options);
+    QVERIFY(changed);
+    QCOMPARE(read.error, IndexReadError::Changed);
 }
 
 QTEST_GUILESS_MAIN(TestIndexReader)

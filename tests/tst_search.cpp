@@ -1,14 +1,18 @@
-// Splitting a line into its shown fields, matching a term, and ordering the rows.
-#include "columnranks.h"
+// Splitting a line into its shown fields, matching a term, and filtering the rows.
 #include "fields.h"
-#include "indexreader.h"
 #include "matcher.h"
 #include "roworder.h"
+#include "textscan.h"
+#include "workerpool.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
+
+#include "coresupport.h"
 
 class TestSearch : public QObject
 {
@@ -20,10 +24,9 @@ private slots:
     void matching_data();
     void matching();
     void matchingAgreesWithContains();
-    void ranksFollowQStringOrder_data();
-    void ranksFollowQStringOrder();
-    void rowOrderKeepsFileOrderForEqualTexts();
-    void rowOrderOfFewAndMany();
+    void longTermsInRepetitiveText_data();
+    void longTermsInRepetitiveText();
+    void linesInOrderKeepsTheOrder();
 };
 
 void TestSearch::fields_data()
@@ -59,6 +62,9 @@ void TestSearch::fields_data()
     QTest::newRow("blanks kept") << " a.img : b "
                                  << " a.img "
                                  << " b ";
+    QTest::newRow("not past the line end") << "a.img"
+                                           << "a.img"
+                                           << "";
 }
 
 void TestSearch::fields()
@@ -66,11 +72,20 @@ void TestSearch::fields()
     QFETCH(QString, line);
     QFETCH(QString, imageFile);
     QFETCH(QString, textureName);
-    const LineFields fields = splitFields(line);
-    QCOMPARE(fields.imageFile.toString(), imageFile);
-    QCOMPARE(fields.textureName.toString(), textureName);
-    QCOMPARE(fieldOf(line, 0).toString(), imageFile);
-    QCOMPARE(fieldOf(line, 1).toString(), textureName);
+    // The line as a store holds it, with a line end and another line after it.
+    const QString text = line + QStringLiteral("\r\nnext:line");
+    const char16_t *const units = QStringView(text).utf16();
+    const FieldBounds bounds = fieldBounds(units, units + text.size());
+    QCOMPARE(text.mid(0, bounds.imageFileEnd), imageFile);
+    QCOMPARE(text.mid(bounds.textureNameBegin, bounds.textureNameEnd - bounds.textureNameBegin),
+        textureName);
+    const QByteArray bytes = text.toUtf8();
+    const auto *const bytesBegin = reinterpret_cast<const uchar *>(bytes.constData());
+    const FieldBounds utf8 = fieldBounds(bytesBegin, bytesBegin + bytes.size());
+    QCOMPARE(QString::fromUtf8(bytes.mid(0, utf8.imageFileEnd)), imageFile);
+    QCOMPARE(QString::fromUtf8(bytes.mid(utf8.textureNameBegin,
+                 utf8.textureNameEnd - utf8.textureNameBegin)),
+        textureName);
 }
 
 void TestSearch::matching_data()
@@ -91,131 +106,116 @@ void TestSearch::matching_data()
     QTest::newRow("whole line") << "a.img:brick_red" << QList<quint32> {0};
     QTest::newRow("longer than any line") << "a.img:brick_red_and_more" << QList<quint32> {};
     QTest::newRow("single character in several places") << "r" << QList<quint32> {0, 1, 2};
+    QTest::newRow("only in a comment line") << "// red" << QList<quint32> {};
 }
 
 void TestSearch::matching()
 {
     QFETCH(QString, term);
     QFETCH(QList<quint32>, lines);
-    const LineStorePtr store
-        = readIndexBytes("a.img:brick_red\nb.img:Brick\tnote red\nc.img:moss:brick\n d.img:x ");
-    const std::vector<quint32> hits = findMatchingLines(*store, term);
-    QCOMPARE(QList<quint32>(hits.begin(), hits.end()), lines);
+    const QByteArray text = "a.img:brick_red\r\nb.img:Brick\tnote red\n// red\nc.img:moss:brick\n d.img:x ";
+    WorkerPool pool(2);
+    // In UTF-8, and in UTF-16 that a byte-order mark asks for.
+    const LineStorePtr utf8 = loadBytes(text);
+    QCOMPARE(linesOf(findMatchingLines(*utf8, term, pool)), lines);
+    const LineStorePtr wide
+        = loadBytes("\xFF\xFE" + utf16(QString::fromUtf8(text), QSysInfo::LittleEndian));
+    QVERIFY(wide->isUtf16());
+    QCOMPARE(linesOf(findMatchingLines(*wide, term, pool)), lines);
 }
 
-// The vectorised scan against the plain one, on text where near-misses abound.
+// The vectorised scan against the plain one, on text where near-misses abound, with
+// non-ASCII text and terms, over several threads.
 void TestSearch::matchingAgreesWithContains()
 {
     QRandomGenerator random(20261218);
-    const char alphabet[] = "ab:\t ";
-    QByteArray bytes;
+    const QString alphabet = u"ab:\t \u00E9\u20AC\U0001F600"_qs;
+    QString text;
     for (int line = 0; line < 3000; ++line) {
         const int length = random.bounded(40);
         for (int i = 0; i < length; ++i)
-            bytes += alphabet[random.bounded(5)];
-        bytes += '\n';
+            text += alphabet[random.bounded(int(alphabet.size()))];
+        text += u'\n';
     }
-    const LineStorePtr store = readIndexBytes(bytes);
+    const LineStorePtr store = loadBytes(text.toUtf8());
+    const QStringList lines = storeLines(*store);
+    WorkerPool pool(3);
     for (int round = 0; round < 300; ++round) {
         QString term;
         const int length = 1 + random.bounded(12);
         for (int i = 0; i < length; ++i)
-            term += QLatin1Char(alphabet[random.bounded(5)]);
-        std::vector<quint32> expected;
-        for (qsizetype i = 0; i < store->size(); ++i) {
-            if (store->line(i).contains(term))
-                expected.push_back(quint32(i));
+            term += alphabet[random.bounded(int(alphabet.size()))];
+        QList<quint32> expected;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].contains(term))
+                expected.append(quint32(i));
         }
-        QCOMPARE(findMatchingLines(*store, term), expected);
+        QCOMPARE(linesOf(findMatchingLines(*store, term, pool)), expected);
     }
 }
 
-void TestSearch::ranksFollowQStringOrder_data()
+// Long terms in text that nearly matches them everywhere: the search that gives up on
+// its candidates for the linear one still finds exactly what a plain search finds.
+void TestSearch::longTermsInRepetitiveText_data()
 {
-    QTest::addColumn<QStringList>("lines");
-    QTest::newRow("case and punctuation")
-        << QStringList {"b:2", "B:1", "a:3", "_x:0", "/y:9", u"é:5"_qs, "Z:4", "a:3"};
-    QTest::newRow("prefixes and long shared starts")
-        << QStringList {"vehicles/harbour_long_name_01.img:x", "vehicles/harbour_long_name_0.img:y",
-               "vehicles/harbour_long_name_01.img:z", "vehicles/harbour_long_name_01.imgx:w", "v:1",
-               "ve:2", "vehicles:3", "vehicles/harbour_long_name_01.im:4"};
-    QTest::newRow("surrogates and the top of the BMP") << QStringList {u"\U0001F600:a"_qs,
-        u"\uFFFF:b"_qs, u"\uE000:c"_qs, u"\uD7FF:d"_qs, "z:e", u"\U00010000:f"_qs};
-    QTest::newRow("NUL inside and empty fields") << QStringList {
-        QString("ab") + QChar(0) + ":x", "ab:y", ":z", "\t:", "ab" + QString(QChar(0)) + QChar(0)};
-    QStringList many;
-    QRandomGenerator random(7);
-    for (int i = 0; i < 5000; ++i) {
-        QString field = QStringLiteral("dir/");
-        const int length = random.bounded(30);
-        for (int c = 0; c < length; ++c)
-            field += QChar(char16_t(u'a' + random.bounded(3)));
-        many += field + ':' + field.right(random.bounded(6));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("term");
+    const QString as = QString(4000, u'a');
+    QTest::newRow("a term that fails only in its middle")
+        << as + "\n" + as + "b" + as + "\nb"
+        << QString(1500, u'a') + "b" + QString(1500, u'a');
+    QTest::newRow("periodic term") << QString(3000, u'a') + "ab\n" + QString("ab").repeated(2000)
+                                   << QString("ab").repeated(700);
+    QTest::newRow("found at the very end")
+        << QString("xy").repeated(3000) + "xyz" << QString("xy").repeated(500) + "z";
+    QTest::newRow("never found") << QString("abc").repeated(3000) << QString("abc").repeated(400) + "d";
+}
+
+void TestSearch::longTermsInRepetitiveText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, term);
+    const QStringList lines = text.split(u'\n');
+    QList<quint32> expected;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(term))
+            expected.append(quint32(i));
     }
-    QTest::newRow("thousands, many equal") << many;
+    WorkerPool pool(2);
+    QCOMPARE(linesOf(findMatchingLines(*loadBytes(text.toUtf8()), term, pool)), expected);
+    // The linear search on its own, against the same plain one, in UTF-16 units.
+    const SubstringFinder<char16_t> finder(QStringView(term).utf16(), term.size());
+    const char16_t *const begin = QStringView(text).utf16();
+    const char16_t *const end = begin + text.size();
+    const qsizetype plain = text.indexOf(term);
+    const char16_t *const found = finder.findTwoWay(begin, end);
+    QCOMPARE(found == end ? -1 : found - begin, plain);
 }
 
-void TestSearch::ranksFollowQStringOrder()
+void TestSearch::linesInOrderKeepsTheOrder()
 {
-    QFETCH(QStringList, lines);
-    const LineStorePtr store = readIndexBytes(lines.join('\n').toUtf8());
-    QCOMPARE(store->size(), lines.size());
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        const std::vector<quint32> &ranks = store->ranks(LineStore::Column(column));
-        for (qsizetype a = 0; a < lines.size(); a += 1 + lines.size() / 200) {
-            for (qsizetype b = 0; b < lines.size(); ++b) {
-                const int byText = fieldOf(lines[a], column).compare(fieldOf(lines[b], column));
-                const int byRank = ranks[a] < ranks[b] ? -1 : ranks[a] > ranks[b] ? 1 : 0;
-                if ((byText > 0) - (byText < 0) != byRank)
-                    QFAIL(qPrintable(QStringLiteral("column %1: '%2' vs '%3'")
-                                         .arg(column)
-                                         .arg(lines[a], lines[b])));
-            }
-        }
-    }
-}
-
-void TestSearch::rowOrderKeepsFileOrderForEqualTexts()
-{
-    //                               0      1      2      3      4      5
-    const LineStorePtr store = readIndexBytes("b:1\na:9\nb:0\na:9\nc:5\nb:2");
-    const std::vector<quint32> all {0, 1, 2, 3, 4, 5};
-    const auto &byImage = store->ranks(LineStore::ImageFileColumn);
-
-    QCOMPARE(
-        orderedRows(all, byImage, Qt::AscendingOrder), (std::vector<quint32> {1, 3, 0, 2, 5, 4}));
-    // Descending mirrors ascending exactly, so a second click reverses the list.
-    QCOMPARE(
-        orderedRows(all, byImage, Qt::DescendingOrder), (std::vector<quint32> {4, 5, 2, 0, 3, 1}));
-    QCOMPARE(orderedRows({1, 3, 5}, store->ranks(LineStore::TextureNameColumn), Qt::AscendingOrder),
-        (std::vector<quint32> {5, 1, 3}));
-    QCOMPARE(orderedRows({}, byImage, Qt::AscendingOrder), std::vector<quint32> {});
-}
-
-// A few rows among many distinct texts take another path than many rows: both must agree
-// with a plain stable sort.
-void TestSearch::rowOrderOfFewAndMany()
-{
-    // Few distinct texts, then more than fit a table of counters: each size of problem
-    // takes another path, and all must agree with a plain stable sort.
     QRandomGenerator random(11);
-    for (int distinct : {3000, 300000}) {
-        QByteArray bytes;
-        for (int i = 0; i < 100000; ++i)
-            bytes += "f" + QByteArray::number(random.bounded(distinct)) + ":t\n";
-        const LineStorePtr store = readIndexBytes(bytes);
-        const auto &ranks = store->ranks(LineStore::ImageFileColumn);
-        for (int permille : {1, 50, 1000}) {
-            std::vector<quint32> rows;
-            for (quint32 line = 0; line < quint32(store->size()); ++line) {
-                if (random.bounded(1000) < permille)
-                    rows.push_back(line);
+    std::vector<quint32> order(100000);
+    std::iota(order.begin(), order.end(), 0u);
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    WorkerPool pool(7);
+    for (int permille : {0, 1, 500, 1000}) {
+        LineSet set(qsizetype(order.size()));
+        qsizetype count = 0;
+        for (qsizetype line = 0; line < set.lineCount(); ++line) {
+            if (random.bounded(1000) < permille) {
+                set.words()[line / 64] |= quint64(1) << (line % 64);
+                ++count;
             }
-            std::vector<quint32> expected = rows;
-            std::stable_sort(expected.begin(), expected.end(),
-                [&](quint32 a, quint32 b) { return ranks[a] < ranks[b]; });
-            QCOMPARE(orderedRows(rows, ranks, Qt::AscendingOrder), expected);
         }
+        set.setCount(count);
+        QList<quint32> expected;
+        for (quint32 line : order) {
+            if (set.contains(line))
+                expected.append(line);
+        }
+        const UnitArray<quint32> rows = linesInOrder(order.data(), set, pool);
+        QCOMPARE(QList<quint32>(rows.begin(), rows.end()), expected);
     }
 }
 

@@ -1,0 +1,381 @@
+#include "resultview.h"
+
+#include "resultmodel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+
+#include <algorithm>
+
+ResultView::ResultView(QWidget *parent)
+    : QAbstractItemView(parent)
+    , m_header(new QHeaderView(Qt::Horizontal, this))
+{
+    m_header->setSectionsClickable(true);
+    m_header->setSortIndicatorShown(true);
+    m_header->setHighlightSections(false);
+    m_header->setStretchLastSection(false);
+    m_header->setSectionResizeMode(QHeaderView::Interactive);
+    m_header->setFirstSectionMovable(false);
+    setSelectionBehavior(SelectRows);
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this,
+        [this](int column, Qt::SortOrder order) {
+            if (model())
+                model()->sort(column, order);
+        });
+    updateRowHeight();
+}
+
+void ResultView::setModel(QAbstractItemModel *model)
+{
+    QAbstractItemView::setModel(model);
+    m_header->setModel(model);
+}
+
+void ResultView::setAllColumnsShowFocus(bool enable)
+{
+    m_allColumnsShowFocus = enable;
+    viewport()->update();
+}
+
+void ResultView::sortByColumn(int column, Qt::SortOrder order)
+{
+    const QSignalBlocker blocker(m_header);
+    m_header->setSortIndicator(column, order);
+    if (model())
+        model()->sort(column, order);
+}
+
+int ResultView::firstRowInView() const
+{
+    return verticalScrollBar()->value();
+}
+
+int ResultView::rowsInView() const
+{
+    return std::max(1, viewport()->height() / m_rowHeight);
+}
+
+QRect ResultView::rowRect(int row) const
+{
+    return QRect(0, (row - firstRowInView()) * m_rowHeight, viewport()->width(), m_rowHeight);
+}
+
+QRect ResultView::visualRect(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return {};
+    const int x = m_header->sectionViewportPosition(index.column());
+    return QRect(x, (index.row() - firstRowInView()) * m_rowHeight,
+        m_header->sectionSize(index.column()), m_rowHeight);
+}
+
+void ResultView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (!index.isValid())
+        return;
+    const int row = index.row();
+    const int first = firstRowInView();
+    const int fitting = rowsInView();
+    int top = first;
+    switch (hint) {
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - fitting + 1;
+        break;
+    case PositionAtCenter:
+        top = row - fitting / 2;
+        break;
+    case EnsureVisible:
+        if (row < first)
+            top = row;
+        else if (row >= first + fitting)
+            top = row - fitting + 1;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+}
+
+QModelIndex ResultView::indexAt(const QPoint &point) const
+{
+    if (!model() || point.y() < 0)
+        return {};
+    const qint64 row = qint64(firstRowInView()) + point.y() / m_rowHeight;
+    const int column = m_header->logicalIndexAt(point.x());
+    if (row >= model()->rowCount(rootIndex()) || column < 0)
+        return {};
+    return model()->index(int(row), column, rootIndex());
+}
+
+void ResultView::keyboardSearch(const QString &search)
+{
+    auto *const results = qobject_cast<ResultModel *>(model());
+    if (!results) {
+        QAbstractItemView::keyboardSearch(search);
+        return;
+    }
+    if (search.isEmpty())
+        return;
+    // Keys typed in quick succession add up to one text, as in any list of the toolkit.
+    const bool goingOn = m_typedAt.isValid()
+        && m_typedAt.elapsed() < QApplication::keyboardInputInterval();
+    m_typed = goingOn ? m_typed + search : search;
+    m_typedAt.start();
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    QString wanted = m_typed;
+    int from = current.isValid() ? current.row() : 0;
+    // The same key again steps on to the next row that starts with it.
+    const bool oneKeyAgain = std::all_of(
+        wanted.cbegin(), wanted.cend(), [&](QChar c) { return c == wanted.front(); });
+    if (oneKeyAgain) {
+        wanted = wanted.left(1);
+        if (current.isValid())
+            ++from;
+    }
+    const int row = results->findRowStartingWith(column, wanted, from);
+    if (row < 0)
+        return;
+    const QModelIndex found = results->index(row, column, rootIndex());
+    selectionModel()->setCurrentIndex(
+        found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(found);
+}
+
+void ResultView::reset()
+{
+    QAbstractItemView::reset();
+    m_typed.clear();
+    verticalScrollBar()->setValue(0);
+    updateRowHeight();
+    // New rows: each column starts again from its header and widens to what it shows.
+    for (int column = 0; column < m_header->count(); ++column)
+        m_header->resizeSection(column, m_header->sectionSizeHint(column));
+    updateGeometries();
+    widenColumnsToRowsInView();
+    viewport()->update();
+}
+
+QModelIndex ResultView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    Q_UNUSED(modifiers);
+    if (!model())
+        return {};
+    const int rows = model()->rowCount(rootIndex());
+    if (rows == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() ? current.column() : 0;
+    int row = current.isValid() ? current.row() : -1;
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+        row = row < 0 ? 0 : row - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = row + 1;
+        break;
+    case MovePageUp:
+        row = row < 0 ? 0 : row - rowsInView();
+        break;
+    case MovePageDown:
+        row = row < 0 ? 0 : row + rowsInView();
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = rows - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        horizontalScrollBar()->triggerAction(cursorAction == MoveLeft
+                ? QAbstractSlider::SliderSingleStepSub
+                : QAbstractSlider::SliderSingleStepAdd);
+        return current;
+    }
+    return model()->index(std::clamp(row, 0, rows - 1), column, rootIndex());
+}
+
+int ResultView::horizontalOffset() const
+{
+    return horizontalScrollBar()->value();
+}
+
+int ResultView::verticalOffset() const
+{
+    return firstRowInView() * m_rowHeight;
+}
+
+bool ResultView::isIndexHidden(const QModelIndex &) const
+{
+    return false;
+}
+
+void ResultView::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (!model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = model()->columnCount(rootIndex());
+    if (rows == 0 || columns == 0)
+        return;
+    const QRect area = rect.normalized();
+    const int first = std::clamp(firstRowInView() + area.top() / m_rowHeight, 0, rows - 1);
+    const int last = std::clamp(firstRowInView() + area.bottom() / m_rowHeight, 0, rows - 1);
+    const QItemSelection selection(model()->index(first, 0, rootIndex()),
+        model()->index(last, columns - 1, rootIndex()));
+    selectionModel()->select(selection, command);
+}
+
+QRegion ResultView::visualRegionForSelection(const QItemSelection &selection) const
+{
+    QRegion region;
+    const int first = firstRowInView();
+    const int last = first + rowsInView() + 1;
+    for (const QItemSelectionRange &range : selection) {
+        const int top = std::max(range.top(), first);
+        const int bottom = std::min(range.bottom(), last);
+        if (top <= bottom)
+            region += QRect(0, (top - first) * m_rowHeight, viewport()->width(),
+                (bottom - top + 1) * m_rowHeight);
+    }
+    return region;
+}
+
+void ResultView::updateGeometries()
+{
+    const int headerHeight = m_header->sizeHint().height();
+    setViewportMargins(0, headerHeight, 0, 0);
+    const QRect area = viewport()->geometry();
+    m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
+    QMetaObject::invokeMethod(m_header, "updateGeometries");
+
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    verticalScrollBar()->setSingleStep(1);
+    verticalScrollBar()->setPageStep(rowsInView());
+    verticalScrollBar()->setRange(0, std::max(0, rows - rowsInView()));
+    horizontalScrollBar()->setSingleStep(std::max(1, m_rowHeight));
+    horizontalScrollBar()->setPageStep(area.width());
+    horizontalScrollBar()->setRange(0, std::max(0, m_header->length() - area.width()));
+    m_header->setOffset(horizontalScrollBar()->value());
+    QAbstractItemView::updateGeometries();
+}
+
+void ResultView::scrollContentsBy(int dx, int dy)
+{
+    Q_UNUSED(dy);
+    if (dx != 0)
+        m_header->setOffset(horizontalScrollBar()->value());
+    widenColumnsToRowsInView();
+    viewport()->update();
+}
+
+void ResultView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    if (!model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    const int columns = model()->columnCount(rootIndex());
+    const int first = firstRowInView() + event->rect().top() / m_rowHeight;
+    const int last = std::min(rows - 1, firstRowInView() + event->rect().bottom() / m_rowHeight);
+    const QModelIndex current = currentIndex();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const bool active = isActiveWindow();
+    for (int row = first; row <= last; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            QStyleOptionViewItem cell = option;
+            cell.rect = visualRect(index);
+            if (!cell.rect.intersects(event->rect()))
+                continue;
+            if (selectionModel() && selectionModel()->isSelected(index))
+                cell.state |= QStyle::State_Selected;
+            if (!active)
+                cell.palette.setCurrentColorGroup(QPalette::Inactive);
+            if (!m_allColumnsShowFocus && hasFocus() && index == current)
+                cell.state |= QStyle::State_HasFocus;
+            else
+                cell.state &= ~QStyle::State_HasFocus;
+            itemDelegateForIndex(index)->paint(&painter, cell, index);
+        }
+        if (m_allColumnsShowFocus && hasFocus() && current.isValid() && current.row() == row) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            focus.rect = QRect(-horizontalOffset(), (row - firstRowInView()) * m_rowHeight,
+                m_header->length(), m_rowHeight);
+            focus.backgroundColor = palette().color(
+                selectionModel()->isSelected(current) ? QPalette::Highlight : QPalette::Base);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+}
+
+bool ResultView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        updateRowHeight();
+        updateGeometries();
+        break;
+    default:
+        break;
+    }
+    return QAbstractItemView::event(event);
+}
+
+QSize ResultView::viewportSizeHint() const
+{
+    return QSize(m_header->length(), m_rowHeight * 8);
+}
+
+void ResultView::updateRowHeight()
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int height = fontMetrics().height() + 2;
+    if (model() && model()->rowCount(rootIndex()) > 0) {
+        const QModelIndex first = model()->index(0, 0, rootIndex());
+        height = std::max(height, itemDelegateForIndex(first)->sizeHint(option, first).height());
+    }
+    m_rowHeight = std::max(1, height);
+}
+
+void ResultView::widenColumnsToRowsInView()
+{
+    if (!model())
+        return;
+    const int rows = model()->rowCount(rootIndex());
+    const int first = firstRowInView();
+    const int last = std::min(rows, first + rowsInView() + 1);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
+        int width = m_header->sectionSizeHint(column);
+        for (int row = first; row < last; ++row) {
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        if (width > m_header->sectionSize(column))
+            m_header->resizeSection(column, width);
+    }
+}

@@ -1,0 +1,67 @@
+#ifndef RESULTVIEW_H
+#define RESULTVIEW_H
+
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QString>
+
+class QHeaderView;
+
+// A flat list of rows under a clickable, sortable header, all rows one height. Its layout,
+// painting and keyboard moves cost what the rows on screen cost, however many rows the
+// model holds: it keeps nothing for a row that is not in view. Column widths follow the
+// widest text among the rows seen since the last reset.
+class ResultView : public QAbstractItemView
+{
+    Q_OBJECT
+
+public:
+    explicit ResultView(QWidget *parent = nullptr);
+
+    QHeaderView *header() const { return m_header; }
+    void setModel(QAbstractItemModel *model) override;
+
+    // Whether the focus mark of the current row spans all its columns.
+    void setAllColumnsShowFocus(bool enable);
+    bool allColumnsShowFocus() const { return m_allColumnsShowFocus; }
+
+    // Sorts the model and shows the sort on the header.
+    void sortByColumn(int column, Qt::SortOrder order);
+
+    int rowHeight() const { return m_rowHeight; }
+    // The first row in view, and how many rows fit wholly in view.
+    int firstRowInView() const;
+    int rowsInView() const;
+
+    QRect visualRect(const QModelIndex &index) const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint &point) const override;
+    void keyboardSearch(const QString &search) override;
+    void reset() override;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    bool isIndexHidden(const QModelIndex &index) const override;
+    void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection &selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+    QSize viewportSizeHint() const override;
+
+private:
+    void updateRowHeight();
+    void widenColumnsToRowsInView();
+    QRect rowRect(int row) const;
+
+    QHeaderView *m_header;
+    bool m_allColumnsShowFocus = false;
+    int m_rowHeight = 1;
+    QString m_typed;
+    QElapsedTimer m_typedAt;
+};
+
+#endif // RESULTVIEW_H

@@ -1,0 +1,258 @@
+// The order of each column against the collator itself: random texts of many scripts,
+// ranked by the load and by a plain stable sort through QCollator, in several languages.
+#include "collation.h"
+#include "linestore.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <algorithm>
+#include <numeric>
+
+#include "coresupport.h"
+
+namespace {
+
+// Texts of one kind: what the characters are drawn from.
+enum class Mix {
+    Everything, // ASCII, accents, Greek, CJK, emoji, combining marks, controls
+    MostlyAscii, // ASCII with now and then a character beyond it
+    Ascii,
+    TopOfTheBmp, // ASCII, U+E000 and above, and characters beyond the BMP
+};
+
+QString randomText(QRandomGenerator &random, Mix mix)
+{
+    static const QString ascii = QStringLiteral(
+        "abcxyzABCXYZ0129 _-./!~`^'\"()[]{}@#$%&*+=<>?,;|\\chCHaAiIlL");
+    static const QString wide = u"\u00E9\u00C9\u00E4\u00C5\u00F6\u00FC\u00DF\u0131\u0130\u00E6"
+                                u"\u03B1\u03A9\u4E2D\u6587\u3042\u30A2\u0301\u0308\u0001\u001F"
+                                u"\uFEFF\u00A0"_qs;
+    static const QString top = u"\uE000\uF8FF\uFFFD\uFFEE"_qs;
+    QString text;
+    const int length = random.bounded(7);
+    for (int i = 0; i < length; ++i) {
+        const quint32 pick = random.bounded(100);
+        QChar c;
+        if (mix == Mix::Everything && pick < 40)
+            c = wide[random.bounded(int(wide.size()))];
+        else if (mix == Mix::MostlyAscii && pick < 1)
+            c = wide[random.bounded(int(wide.size()))];
+        else if (mix == Mix::Everything && pick < 45)
+            text += u"\U0001F600"_qs;
+        else if (mix == Mix::TopOfTheBmp && pick < 20)
+            c = top[random.bounded(int(top.size()))];
+        else if (mix == Mix::TopOfTheBmp && pick < 30)
+            text += pick % 2 ? u"\U00010000"_qs : u"\U0001F600"_qs;
+        else
+            c = ascii[random.bounded(int(ascii.size()))];
+        // No "//", which would make a comment of the line.
+        if (c == u'/' && text.endsWith(u'/'))
+            continue;
+        if (!c.isNull())
+            text += c;
+    }
+    return text;
+}
+
+// `count` index lines, many sharing one field or both, as real indexes do.
+QStringList randomLines(quint32 seed, int count, Mix mix)
+{
+    QRandomGenerator random(seed);
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        if (!lines.isEmpty() && random.bounded(10) == 0) {
+            lines.append(lines[random.bounded(int(lines.size()))]);
+            continue;
+        }
+        QString image = randomText(random, mix);
+        if (!lines.isEmpty() && random.bounded(4) == 0)
+            image = referenceField(lines.back(), 0);
+        QString line = image + u':' + randomText(random, mix);
+        if (line.endsWith(u'/') || line == QStringLiteral("/"))
+            line += u'x';
+        lines.append(line);
+    }
+    return lines;
+}
+
+// The order a list shows: by one column's text, ties by the other's, then file order.
+QList<quint32> referenceOrder(
+    const QStringList &lines, int column, const std::function<int(const QString &, const QString &)> &compare)
+{
+    QList<quint32> order(lines.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+        const int first
+            = compare(referenceField(lines[a], column), referenceField(lines[b], column));
+        if (first != 0)
+            return first < 0;
+        return compare(referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column)) < 0;
+    });
+    return order;
+}
+
+QString describe(const QStringList &lines, const QList<quint32> &got, const QList<quint32> &want)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("%1 rows, want %2").arg(got.size()).arg(want.size());
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        if (got[i] != want[i])
+            return QStringLiteral("at %1: got line %2 '%3', want line %4 '%5'")
+                .arg(i)
+                .arg(got[i])
+                .arg(lines[got[i]])
+                .arg(want[i])
+                .arg(lines[want[i]]);
+    }
+    return {};
+}
+
+} // namespace
+
+class TestCollation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orderFollowsTheCollator_data();
+    void orderFollowsTheCollator();
+    void manyTextsOnManyThreads_data();
+    void manyTextsOnManyThreads();
+    void readsTheLocaleOnce();
+};
+
+void TestCollation::orderFollowsTheCollator_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("mix");
+    QTest::addColumn<bool>("utf16Text");
+    const char *const locales[]
+        = {"C", "en_US", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "ja_JP"};
+    for (const char *locale : locales) {
+        for (Mix mix : {Mix::Everything, Mix::MostlyAscii, Mix::Ascii}) {
+            QTest::addRow("%s, mix %d", locale, int(mix)) << QString::fromLatin1(locale)
+                                                         << int(mix) << false;
+        }
+        QTest::addRow("%s, UTF-16 text", locale)
+            << QString::fromLatin1(locale) << int(Mix::Everything) << true;
+    }
+    QTest::addRow("C, the top of the BMP") << "C" << int(Mix::TopOfTheBmp) << false;
+    QTest::addRow("C, the top of the BMP in UTF-16") << "C" << int(Mix::TopOfTheBmp) << true;
+}
+
+void TestCollation::orderFollowsTheCollator()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, mix);
+    QFETCH(bool, utf16Text);
+    QStringList lines = randomLines(qHash(locale) ^ quint32(mix), 3000, Mix(mix));
+    // A byte-order mark at the very start of a file is no text.
+    if (lines.front().startsWith(QChar(QChar::ByteOrderMark)))
+        lines.front().prepend(u'x');
+    const QString text = lines.join(u'\n');
+    const QByteArray bytes = utf16Text
+        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
+        : text.toUtf8();
+    // The test's collator is made from a QLocale, so no system locale need be installed.
+    const QLocale language(locale);
+    QCollator collator(language);
+    const auto compare = [&](const QString &a, const QString &b) {
+        return language.language() == QLocale::C ? a.compare(b) : collator.compare(a, b);
+    };
+    for (int threads : {1, 7}) {
+        const LineStorePtr store = loadBytes(bytes, language, threads);
+        QVERIFY(store);
+        QCOMPARE(store->isUtf16(), utf16Text);
+        QCOMPARE(storeLines(*store), lines);
+        for (int column = 0; column < LineStore::ColumnCount; ++column) {
+            const QList<quint32> want = referenceOrder(lines, column, compare);
+            const QList<quint32> got = orderOf(*store, column);
+            QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
+        }
+    }
+}
+
+// Enough texts that the ranking spreads them over buckets and threads; every thread count
+// must give the one order.
+void TestCollation::manyTextsOnManyThreads_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("mix");
+    QTest::newRow("C") << "C" << int(Mix::TopOfTheBmp);
+    QTest::newRow("en_US, ASCII") << "en_US" << int(Mix::Ascii);
+    QTest::newRow("en_US, mostly ASCII") << "en_US" << int(Mix::MostlyAscii);
+}
+
+void TestCollation::manyTextsOnManyThreads()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, mix);
+    QStringList lines = randomLines(99, 150000, Mix(mix));
+    // Long shared starts, as real paths have.
+    for (qsizetype i = 0; i < lines.size(); i += 2)
+        lines[i].prepend(QStringLiteral("models/vehicles/v"));
+    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    const QLocale language(locale);
+    QCollator collator(language);
+    QList<quint32> want[LineStore::ColumnCount];
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        // Sort keys keep a reference sort of this many texts quick.
+        std::vector<QString> fields[2];
+        for (const QString &line : lines) {
+            fields[0].push_back(referenceField(line, column));
+            fields[1].push_back(referenceField(line, 1 - column));
+        }
+        const auto keyed = [&](const std::vector<QString> &texts) {
+            std::vector<QCollatorSortKey> sortKeys;
+            for (const QString &text : texts)
+                sortKeys.push_back(collator.sortKey(text));
+            return sortKeys;
+        };
+        const bool codeUnits = language.language() == QLocale::C;
+        const std::vector<QCollatorSortKey> first = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[0]);
+        const std::vector<QCollatorSortKey> second = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[1]);
+        const auto compare = [&](int which, quint32 a, quint32 b) {
+            const QString &x = fields[which][a];
+            const QString &y = fields[which][b];
+            if (codeUnits)
+                return x.compare(y);
+            // As QCollator::compare has it: an empty text first, even before one that the
+            // collator weighs as nothing, which its sort key cannot tell from empty.
+            if (x.isEmpty() || y.isEmpty())
+                return int(y.isEmpty()) - int(x.isEmpty());
+            return (which == 0 ? first : second)[a].compare((which == 0 ? first : second)[b]);
+        };
+        want[column].resize(lines.size());
+        std::iota(want[column].begin(), want[column].end(), 0u);
+        std::stable_sort(want[column].begin(), want[column].end(), [&](quint32 a, quint32 b) {
+            const int order = compare(0, a, b);
+            return order != 0 ? order < 0 : compare(1, a, b) < 0;
+        });
+    }
+    for (int threads : {1, 2, 7, 16}) {
+        const LineStorePtr store = loadBytes(bytes, language, threads);
+        for (int column = 0; column < LineStore::ColumnCount; ++column) {
+            const QList<quint32> got = orderOf(*store, column);
+            QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
+        }
+    }
+}
+
+// The collation keeps the locale it was made with, whatever the default becomes later.
+void TestCollation::readsTheLocaleOnce()
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QStringLiteral("sv_SE")));
+    const Collation collation;
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    QCOMPARE(collation.locale().name(), QStringLiteral("sv_SE"));
+    // Swedish orders å ä ö after z.
+    QVERIFY(collation.compare(u"\u00E4"_qs, u"z"_qs) > 0);
+    QLocale::setDefault(before);
+}
+
+QTEST_GUILESS_MAIN(TestCollation)
+#include "tst_collation.moc"

@@ -1,80 +1,114 @@
-// Generates a synthetic index and measures loading, searching and sorting through the
-// same code the window runs. Prints one "name: value" line per figure.
+// Writes a synthetic index and measures what a user of the window waits for: each figure
+// runs through the window's own code and stops only when the window has laid out and
+// painted what the action changed. Prints one "name: value" line per figure.
+#include "collation.h"
 #include "form1.h"
-#include "indexreader.h"
+#include "indexloader.h"
 #include "memorypolicy.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "resultview.h"
+#include "workerpool.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTreeView>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 namespace {
 
-// A term that about one line in a hundred holds, and one that no line holds.
-const QString OnePercentTerm = QStringLiteral("lantern");
-const QString AbsentTerm = QStringLiteral("qzxv_absent");
+// Terms as the shapes of data make them: about one line in a hundred, none, every line.
+struct Terms
+{
+    QString onePercent;
+    QString none = QStringLiteral("qzxv_absent");
+    QString all;
+};
 
 QByteArray pick(QRandomGenerator &random, const std::vector<QByteArray> &words)
 {
     return words[random.bounded(quint32(words.size()))];
 }
 
-void generateIndex(const QString &path, qint64 lineCount, quint32 seed)
+QByteArray mixedCase(QRandomGenerator &random, QByteArray text)
 {
-    QRandomGenerator random(seed);
-    const std::vector<QByteArray> districts {"harbour", "meadow", "quarry", "orchard", "viaduct",
-        "foundry", "market", "chapel", "station", "mill"};
-    const std::vector<QByteArray> kinds {
-        "props", "terrain", "signs", "vehicles", "people", "foliage"};
-    const std::vector<QByteArray> surfaces {"brick", "slate", "moss", "rust", "timber", "glass",
-        "chalk", "tile", "canvas", "copper", "sand", "clay", "reed", "iron"};
-    const std::vector<QByteArray> suffixes {"diffuse", "normal", "mask", "detail", "gloss", "lod1"};
+    const quint32 how = random.bounded(10);
+    if (how < 5)
+        return text.left(1).toUpper() + text.mid(1);
+    if (how < 8)
+        return text.toUpper();
+    for (char &c : text) {
+        if (random.bounded(2))
+            c = char(QChar::toUpper(uint(uchar(c))));
+    }
+    return text;
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
+// Paths as real indexes hold them: shared "models/" and "tex_" starts, images in runs of
+// textures, some lines in other capitals, copies of earlier lines, comments, empty lines.
+void writePaths(QFile &file, qint64 lineCount, QRandomGenerator &random)
+{
+    const std::vector<QByteArray> kinds {
+        "vehicles", "props", "people", "tools", "bldg", "terrain", "interior", "foliage"};
+    const std::vector<QByteArray> items {"car", "truck", "bike", "lamp", "bench", "crate", "door",
+        "tree", "rock", "cart", "boat", "sign", "fence", "wall", "roof", "bush"};
+    const std::vector<QByteArray> parts {"body", "glass", "wheel", "trim", "decal", "light", "seat",
+        "dash", "metal", "wood", "paint", "dirt", "rust", "logo"};
+    const std::vector<QByteArray> suffixes {"d", "n", "s", "spec", "a"};
     QByteArray out;
-    out.reserve(1 << 20);
-    QByteArray imageFile;
-    for (qint64 i = 0; i < lineCount; ++i) {
-        // Image files come in runs of lines, as an index lists one image's textures together.
-        if (i % 40 == 0 || imageFile.isEmpty()) {
-            imageFile = pick(random, districts) + '/' + pick(random, kinds) + '_'
-                + QByteArray::number(random.bounded(500)) + ".img";
+    std::vector<QByteArray> recent;
+    const auto number
+        = [](quint32 value) { return QByteArray::number(value).rightJustified(6, '0'); };
+    for (qint64 i = 0; i < lineCount;) {
+        const QByteArray kind = pick(random, kinds);
+        const QByteArray item = pick(random, items);
+        const QByteArray id = number(random.bounded(1000000));
+        const int run = 1 + int(random.bounded(16));
+        for (int r = 0; r < run && i < lineCount; ++r, ++i) {
+            const quint32 roll = random.bounded(1000);
+            if (roll < 5) {
+                out += "// reviewed " + item + '_' + id + '\n';
+            } else if (roll < 8) {
+                out += '\n';
+            } else if (roll < 28 && !recent.empty()) {
+                out += recent[random.bounded(quint32(recent.size()))];
+            } else {
+                QByteArray k = kind;
+                QByteArray it = item;
+                QByteArray part = pick(random, parts);
+                if (random.bounded(100) < 10) {
+                    k = mixedCase(random, k);
+                    it = mixedCase(random, it);
+                    part = mixedCase(random, part);
+                }
+                if (random.bounded(10000) < 105)
+                    part = "chrome";
+                const QByteArray line = "models/" + k + '/' + it + '_' + id + ".pack:tex_" + part
+                    + '_' + number(random.bounded(1000000)) + '_' + pick(random, suffixes) + '\n';
+                out += line;
+                if (recent.size() < 256)
+                    recent.push_back(line);
+                else
+                    recent[random.bounded(256)] = line;
+            }
         }
-        const quint32 kind = random.bounded(1000);
-        if (kind < 10) {
-            out += "// " + imageFile + " reviewed\n";
-            continue;
-        }
-        if (kind < 15) {
-            out += '\n';
-            continue;
-        }
-        out += imageFile + ':' + pick(random, surfaces) + '_'
-            + (kind < 25 ? QByteArray("lantern") : pick(random, surfaces)) + '_'
-            + pick(random, suffixes) + '_' + QByteArray::number(random.bounded(10000));
-        if (kind % 20 == 0)
-            out += ":dxt" + QByteArray::number(1 + random.bounded(5));
-        if (kind % 10 == 1)
-            out += "\tsize " + QByteArray::number(64 << random.bounded(4)) + " checked";
-        out += '\n';
-        if (out.size() > (1 << 20) - 256) {
+        if (out.size() > (1 << 20)) {
             file.write(out);
             out.clear();
         }
@@ -82,16 +116,46 @@ void generateIndex(const QString &path, qint64 lineCount, quint32 seed)
     file.write(out);
 }
 
-double elapsedMs(const std::function<void()> &work)
+// Lines that start with ten distinct words: cheap to order, for comparison with earlier
+// figures.
+void writeWords(QFile &file, qint64 lineCount, QRandomGenerator &random)
 {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
+    const std::vector<QByteArray> districts {"harbour", "meadow", "quarry", "orchard", "viaduct",
+        "foundry", "market", "chapel", "station", "mill"};
+    const std::vector<QByteArray> surfaces {"brick", "slate", "moss", "rust", "timber", "glass"};
+    QByteArray out;
+    QByteArray imageFile;
+    for (qint64 i = 0; i < lineCount; ++i) {
+        if (i % 40 == 0)
+            imageFile = pick(random, districts) + "/props_"
+                + QByteArray::number(random.bounded(500)) + ".img";
+        out += imageFile + ':' + pick(random, surfaces) + '_'
+            + (random.bounded(100) == 0 ? QByteArray("chrome") : pick(random, surfaces)) + '_'
+            + QByteArray::number(random.bounded(10000)) + '\n';
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    }
+    file.write(out);
+}
+
+void generateIndex(const QString &path, qint64 lineCount, quint32 seed, const QString &shape)
+{
+    QRandomGenerator random(seed);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    if (shape == QLatin1String("words"))
+        writeWords(file, lineCount, random);
+    else
+        writePaths(file, lineCount, random);
 }
 
 double median(std::vector<double> values)
 {
+    if (values.empty())
+        return -1;
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -107,6 +171,14 @@ double statusMb(const char *field)
             return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+// Starts the peak resident size afresh, so that the next VmHWM is the peak of what follows.
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 // The plain way, for comparison: run in a child so its memory stays out of our figures.
@@ -138,6 +210,69 @@ double runTimed(const QString &program, const QStringList &arguments)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
+// Times how long the GUI thread goes without painting, and what each action costs until
+// the window has painted it.
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *window)
+    {
+        m_clock.start();
+        for (QWidget *widget : window->findChildren<QWidget *>())
+            widget->installEventFilter(this);
+        window->installEventFilter(this);
+    }
+
+    // Runs an action and lets the window lay out and paint what it changed.
+    double time(const std::function<void()> &action)
+    {
+        const qint64 start = m_clock.nsecsElapsed();
+        m_lastPaint = start;
+        action();
+        QCoreApplication::processEvents();
+        const qint64 end = m_clock.nsecsElapsed();
+        m_longestStall = std::max(m_longestStall, end - m_lastPaint);
+        return double(end - start) / 1e6;
+    }
+
+    double longestStallMs() const { return double(m_longestStall) / 1e6; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longestStall = std::max(m_longestStall, now - m_lastPaint);
+            m_lastPaint = now;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clock;
+    qint64 m_lastPaint = 0;
+    qint64 m_longestStall = 0;
+};
+
+// What a click or a key press delivers, as the window gets it from the system.
+void click(QWidget *widget, const QPoint &at)
+{
+    const QPointF local(at);
+    const QPointF global = widget->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, {}, {});
+    QApplication::sendEvent(widget, &release);
+}
+
+void press(QWidget *widget, Qt::Key key, const QString &text = QString())
+{
+    QKeyEvent down(QEvent::KeyPress, key, {}, text);
+    QApplication::sendEvent(widget, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, {}, text);
+    QApplication::sendEvent(widget, &up);
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.2f\n", name, value);
@@ -165,103 +300,158 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("seed"), QStringLiteral("Seed of the generator."),
         QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("shape"),
+        QStringLiteral("paths (shared starts, as real indexes) or words."), QStringLiteral("SHAPE"),
+        QStringLiteral("paths")});
+    parser.addOption({QStringLiteral("locale"),
+        QStringLiteral("The language whose order the list follows (default: the environment's)."),
+        QStringLiteral("NAME")});
     parser.process(app);
     const qint64 lineCount = parser.value(QStringLiteral("lines")).toLongLong();
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+    const QString shape = parser.value(QStringLiteral("shape"));
+    if (parser.isSet(QStringLiteral("locale")))
+        QLocale::setDefault(QLocale(parser.value(QStringLiteral("locale"))));
+    const Terms terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),
+        shape == QLatin1String("words") ? QStringLiteral("_") : QStringLiteral("models/")};
 
     QTemporaryDir folder;
-    const QString indexPath = folder.filePath(QStringLiteral("bench-index.txt"));
-    generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt());
+    const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
+    generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
     QDir::setCurrent(folder.path());
-
-    Form1 window;
-    window.show();
-    QCoreApplication::processEvents();
     const double baselineMb = statusMb("VmRSS:");
 
-    // Every fresh load is timed: the load figure is the median of them all.
-    std::vector<double> load;
-    const auto freshLoad = [&] {
-        // Nothing of the last round may stay alive: neither the rows nor the lines.
-        window.resultModel()->setResults(nullptr, {});
+    // Start-up: the window builds itself, loads the index, and shows.
+    std::vector<double> startup;
+    std::unique_ptr<Form1> window;
+    for (int round = 0; round < std::min(rounds, 3); ++round) {
+        window.reset();
         dataLines.reset();
-        load.push_back(elapsedMs([&] { dataLines = readIndexFile(indexPath).lines; }));
+        QElapsedTimer timer;
+        timer.start();
+        window = std::make_unique<Form1>();
+        window->show();
+        QCoreApplication::processEvents();
+        startup.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    PaintClock clock(window.get());
+
+    const Collation collation;
+    WorkerPool pool;
+    WorkerPool oneCore(1);
+    const auto loadWith = [&](WorkerPool &threads) {
+        IndexLoadResult result = loadIndexFile(indexPath, collation, threads);
+        if (!result.ok())
+            qFatal("the index did not load");
+        return result.lines;
     };
-    const auto searchMs = [&](const QString &term) {
-        freshLoad();
-        window.lineEdit1->setText(term);
-        return elapsedMs([&] { window.editFind(); });
+    const auto search = [&](const QString &term) {
+        window->lineEdit1->setText(term);
+        return clock.time([&] { window->editFind(); });
     };
-    const auto sortMs = [&](bool reverse) {
-        freshLoad();
-        window.listView1->sortByColumn(0, Qt::AscendingOrder);
-        window.lineEdit1->setText(QString());
-        window.editFind();
-        if (!reverse)
-            return elapsedMs([&] { window.listView1->sortByColumn(1, Qt::AscendingOrder); });
-        window.listView1->sortByColumn(1, Qt::AscendingOrder);
-        return elapsedMs([&] { window.listView1->sortByColumn(1, Qt::DescendingOrder); });
+    const auto clickHeader = [&](int section) {
+        QHeaderView *header = window->listView1->header();
+        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+            header->height() / 2);
+        return clock.time([&] { click(header->viewport(), at); });
     };
 
-    std::vector<double> naive, onePercent, none, all, allShown, sortColumn1, sortReverse, rg, grep;
+    std::map<std::string, std::vector<double>> figures;
     const QString rgPath = QStandardPaths::findExecutable(QStringLiteral("rg"));
     const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
     const QString self = QCoreApplication::applicationFilePath();
     qlonglong naiveLines = 0;
-    // The plain reader runs first, in rounds of its own: the memory it takes and gives
-    // back must not weigh on the figures of the program's own rounds.
+    double peakMb = 0;
+    double steadyMb = 0;
+    double reloadPeakMb = 0;
     for (int round = 0; round < rounds; ++round) {
+        // The plain reader and the program take turns, so that drift of the machine weighs
+        // on both alike.
         QProcess child;
         child.start(self, {QStringLiteral("--naive-load"), indexPath});
         child.waitForFinished(-1);
-        const QList<QByteArray> naiveFigures = child.readAllStandardOutput().trimmed().split(' ');
-        naive.push_back(naiveFigures.value(0).toDouble());
-        naiveLines = naiveFigures.value(1).toLongLong();
-    }
-    for (int round = 0; round < rounds; ++round) {
-        freshLoad();
-        onePercent.push_back(searchMs(OnePercentTerm));
-        none.push_back(searchMs(AbsentTerm));
-        all.push_back(searchMs(QString()));
-        allShown.push_back(all.back() + elapsedMs([] { QCoreApplication::processEvents(); }));
-        sortColumn1.push_back(sortMs(false));
-        sortReverse.push_back(sortMs(true));
-        if (!rgPath.isEmpty())
-            rg.push_back(runTimed(
-                rgPath, {QStringLiteral("-F"), QStringLiteral("-c"), OnePercentTerm, indexPath}));
-        if (!grepPath.isEmpty())
-            grep.push_back(runTimed(
-                grepPath, {QStringLiteral("-F"), QStringLiteral("-c"), OnePercentTerm, indexPath}));
+        const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
+        figures["naive_load_ms"].push_back(naive.value(0).toDouble());
+        naiveLines = naive.value(1).toLongLong();
+
+        // A fresh load, with nothing of the last round alive.
+        window->resultModel()->setResults(nullptr, LineSet(), QString());
+        dataLines.reset();
+        resetPeakRss();
+        figures["load_ms"].push_back(clock.time([&] { dataLines = loadWith(pool); }));
+        peakMb = std::max(peakMb, statusMb("VmHWM:"));
+        if (round == 0 || round + 1 == rounds) {
+            LineStorePtr held = dataLines;
+            dataLines.reset();
+            QElapsedTimer timer;
+            timer.start();
+            LineStorePtr oneCoreLines = loadWith(oneCore);
+            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+            oneCoreLines.reset();
+            dataLines = held;
+        }
+
+        figures["search_1pct_ms"].push_back(search(terms.onePercent));
+        figures["search_none_ms"].push_back(search(terms.none));
+        figures["search_all_ms"].push_back(search(terms.all));
+        window->listView1->sortByColumn(0, Qt::AscendingOrder);
+        figures["search_empty_ms"].push_back(search(QString()));
+        figures["sort_col1_ms"].push_back(clickHeader(1));
+        figures["sort_reverse_ms"].push_back(clickHeader(1));
+        figures["sort_col0_ms"].push_back(clickHeader(0));
+        window->listView1->setFocus();
+        figures["end_key_ms"].push_back(clock.time([&] { press(window->listView1, Qt::Key_End); }));
+        figures["home_key_ms"].push_back(
+            clock.time([&] { press(window->listView1, Qt::Key_Home); }));
+        figures["typeahead_ms"].push_back(
+            clock.time([&] { press(window->listView1, Qt::Key_T, QStringLiteral("t")); }));
+        steadyMb = std::max(steadyMb, statusMb("VmRSS:"));
+
+        // A second load while the list still shows every row of the first.
+        resetPeakRss();
+        figures["reload_ms"].push_back(clock.time([&] { dataLines = loadWith(pool); }));
+        reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
+
+        for (const auto &[name, term] : {std::pair {"1pct", terms.onePercent},
+                 std::pair {"none", terms.none}, std::pair {"all", terms.all}}) {
+            const QStringList arguments {
+                QStringLiteral("-F"), QStringLiteral("-c"), term, indexPath};
+            if (!rgPath.isEmpty())
+                figures[std::string("rg_") + name + "_ms"].push_back(runTimed(rgPath, arguments));
+            if (!grepPath.isEmpty())
+                figures[std::string("grep_") + name + "_ms"].push_back(
+                    runTimed(grepPath, arguments));
+        }
     }
 
-    window.lineEdit1->setText(OnePercentTerm);
-    window.editFind();
-    const qlonglong onePercentHits = window.resultModel()->rowCount();
+    window->lineEdit1->setText(terms.onePercent);
+    window->editFind();
+    const qlonglong onePercentHits = window->resultModel()->rowCount();
 
+    std::printf("locale: %s\n", qPrintable(collation.locale().name()));
+    std::printf("shape: %s\n", qPrintable(shape));
     print("lines", double(lineCount));
     print("accepted_lines", double(dataLines ? dataLines->size() : 0));
     if (naiveLines != (dataLines ? dataLines->size() : 0))
         std::printf("warning: the plain reader kept %lld lines\n", naiveLines);
-    print("file_mb", double(QFileInfo(indexPath).size()) / (1024.0 * 1024.0));
-    print("load_ms", median(load));
-    print("naive_load_ms", median(naive));
-    print("search_1pct_ms", median(onePercent));
+    const double fileMb = double(QFileInfo(indexPath).size()) / (1024.0 * 1024.0);
+    print("file_mb", fileMb);
+    print("threads", double(pool.threadCount()));
+    print("startup_ms", median(startup));
+    for (const auto &[name, values] : figures)
+        print(name.c_str(), median(values));
     print("search_1pct_hits", double(onePercentHits));
-    print("search_none_ms", median(none));
-    print("search_all_ms", median(all));
-    print("search_all_shown_ms", median(allShown));
-    print("sort_col1_ms", median(sortColumn1));
-    print("sort_reverse_ms", median(sortReverse));
     print("baseline_rss_mb", baselineMb);
-    print("peak_rss_mb", statusMb("VmHWM:"));
-    if (!rg.empty())
-        print("rg_ms", median(rg));
-    if (!grep.empty())
-        print("grep_ms", median(grep));
-    print("load_vs_naive", median(load) / median(naive));
-    if (!rg.empty()) {
-        print("search_1pct_vs_rg", median(onePercent) / median(rg));
-        print("search_none_vs_rg", median(none) / median(rg));
+    print("peak_rss_mb", peakMb);
+    print("steady_rss_mb", steadyMb);
+    print("reload_peak_rss_mb", reloadPeakMb);
+    print("max_gui_stall_ms", clock.longestStallMs());
+    print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
+    if (!rgPath.isEmpty()) {
+        print(
+            "search_1pct_vs_rg", median(figures["search_1pct_ms"]) / median(figures["rg_1pct_ms"]));
+        print(
+            "search_none_vs_rg", median(figures["search_none_ms"]) / median(figures["rg_none_ms"]));
     }
     return 0;
 }

@@ -92,9 +92,9 @@ public:
         qsizetype room = 16 + 2 * qsizetype(length);
         for (;;) {
             key.resize(at + room);
-            const int32_t written = ucol_getSortKey(m_collator,
-                reinterpret_cast<const UChar *>(text.utf16()), length,
-                reinterpret_cast<uint8_t *>(key.data() + at), int32_t(room));
+            const int32_t written
+                = ucol_getSortKey(m_collator, reinterpret_cast<const UChar *>(text.utf16()), length,
+                    reinterpret_cast<uint8_t *>(key.data() + at), int32_t(room));
             if (written <= room) {
                 // Without the closing zero: keys compare as byte strings, a prefix first.
                 key.resize(at + std::max(0, written - 1));

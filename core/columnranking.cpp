@@ -109,7 +109,8 @@ public:
         const FieldBounds bounds = fieldBounds(text, m_units + m_store.lineStart(line + 1));
         // Past 4G units into a line, a field is ordered by what fits.
         const qsizetype begin = std::min<qsizetype>(bounds.begin(column), MaxFieldUnits);
-        const qsizetype length = std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits);
+        const qsizetype length
+            = std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits);
         return {text + begin, quint32(length)};
     }
 
@@ -153,13 +154,11 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
         quint32 previousLength = 0;
         for (qsizetype line = slices.begin(k); line < slices.end(k); ++line) {
             const auto [text, length] = reader.field(line, column);
-            if (previous && length == previousLength
-                && std::equal(text, text + length, previous))
+            if (previous && length == previousLength && std::equal(text, text + length, previous))
                 continue;
             previous = text;
             previousLength = length;
-            local.spans.push_back(
-                {quint32(text - (units + store.lineStart(line))), length});
+            local.spans.push_back({quint32(text - (units + store.lineStart(line))), length});
             local.runStarts.push_back(quint32(line));
             if (primaryRanks) {
                 quint8 plain = 1;
@@ -191,8 +190,8 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
     pool.run(locals.size(), [&](size_t k) {
         Local &local = locals[k];
         std::copy(local.spans.begin(), local.spans.end(), texts.spans.begin() + offsets[k]);
-        std::copy(local.runStarts.begin(), local.runStarts.end(),
-            texts.runStarts.begin() + offsets[k]);
+        std::copy(
+            local.runStarts.begin(), local.runStarts.end(), texts.runStarts.begin() + offsets[k]);
         if (primaryRanks)
             std::copy(local.plain.begin(), local.plain.end(), texts.plain.begin() + offsets[k]);
         local = Local();
@@ -202,7 +201,8 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
 }
 
 // Compares two texts' keys from `offset` on, a prefix first.
-template<typename Keys> int compareKeys(const Keys &keys, qsizetype a, qsizetype b, qsizetype offset)
+template<typename Keys>
+int compareKeys(const Keys &keys, qsizetype a, qsizetype b, qsizetype offset)
 {
     const qsizetype lengthA = keys.length(a);
     const qsizetype lengthB = keys.length(b);
@@ -343,7 +343,8 @@ class SortKeyArena
 public:
     // textOf(i, buffer) gives text i.
     template<typename TextOf>
-    SortKeyArena(qsizetype count, const Collation &collation, WorkerPool &pool, const TextOf &textOf)
+    SortKeyArena(
+        qsizetype count, const Collation &collation, WorkerPool &pool, const TextOf &textOf)
         : m_slices(count, pool, 256)
         , m_bytes(m_slices.count())
         , m_offsets(m_slices.count())
@@ -373,8 +374,8 @@ public:
         const size_t slice = size_t(i / m_slices.size);
         const size_t at = size_t(i % m_slices.size);
         const qsizetype begin = m_offsets[slice][at];
-        const qsizetype available = std::clamp<qsizetype>(
-            m_offsets[slice][at + 1] - begin - offset, 0, KeyBytes);
+        const qsizetype available
+            = std::clamp<qsizetype>(m_offsets[slice][at + 1] - begin - offset, 0, KeyBytes);
         uchar padded[KeyBytes] = {};
         if (available > 0)
             std::memcpy(padded, m_bytes[slice].constData() + begin + offset, size_t(available));
@@ -512,7 +513,8 @@ private:
     // of work: where each group begins, then the end.
     std::vector<size_t> batchesOf(const std::vector<Run> &runs) const
     {
-        const qsizetype enough = std::max<qsizetype>(1024, m_count / (qsizetype(m_pool.threadCount()) * 16));
+        const qsizetype enough
+            = std::max<qsizetype>(1024, m_count / (qsizetype(m_pool.threadCount()) * 16));
         std::vector<size_t> begins {0};
         qsizetype held = 0;
         for (size_t r = 0; r < runs.size(); ++r) {
@@ -557,10 +559,10 @@ private:
         const int bits = std::min(BucketBits, top + 1);
         const int shift = top + 1 - bits;
         const size_t buckets = size_t(1) << bits;
-        const auto bucketOf = [&](quint32 id) {
-            return size_t((m_levelKeys[id] >> shift) & (buckets - 1));
-        };
-        std::vector<std::vector<qsizetype>> next(slices.count(), std::vector<qsizetype>(buckets, 0));
+        const auto bucketOf
+            = [&](quint32 id) { return size_t((m_levelKeys[id] >> shift) & (buckets - 1)); };
+        std::vector<std::vector<qsizetype>> next(
+            slices.count(), std::vector<qsizetype>(buckets, 0));
         m_pool.run(slices.count(), [&](size_t k) {
             for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
                 ++next[k][bucketOf(order[i])];
@@ -701,8 +703,8 @@ template<typename Keys> SortedTexts sortByKeys(const Keys &keys, qsizetype count
 // Sorts texts by comparing them through the collator, for platforms whose collator gives
 // no sort keys: slices sorted side by side, then merged.
 template<typename TextOf>
-SortedTexts sortByComparison(qsizetype count, const Collation &collation, WorkerPool &pool,
-    const TextOf &textOf)
+SortedTexts sortByComparison(
+    qsizetype count, const Collation &collation, WorkerPool &pool, const TextOf &textOf)
 {
     SortedTexts sorted(count);
     std::iota(sorted.order.begin(), sorted.order.end(), quint32(0));
@@ -711,22 +713,24 @@ SortedTexts sortByComparison(qsizetype count, const Collation &collation, Worker
         const std::unique_ptr<CollationEngine> engine = collation.engine();
         QString a;
         QString b;
-        std::stable_sort(sorted.order.begin() + slices.begin(k), sorted.order.begin() + slices.end(k),
+        std::stable_sort(sorted.order.begin() + slices.begin(k),
+            sorted.order.begin() + slices.end(k),
             [&](quint32 x, quint32 y) { return engine->compare(textOf(x, a), textOf(y, b)) < 0; });
     });
     const std::unique_ptr<CollationEngine> engine = collation.engine();
     QString a;
     QString b;
-    const auto less = [&](quint32 x, quint32 y) {
-        return engine->compare(textOf(x, a), textOf(y, b)) < 0;
-    };
+    const auto less
+        = [&](quint32 x, quint32 y) { return engine->compare(textOf(x, a), textOf(y, b)) < 0; };
     for (qsizetype width = slices.size; width < count; width *= 2) {
         for (qsizetype begin = 0; begin + width < count; begin += 2 * width)
             std::inplace_merge(sorted.order.begin() + begin, sorted.order.begin() + begin + width,
                 sorted.order.begin() + std::min(count, begin + 2 * width), less);
     }
     for (qsizetype i = 1; i < count; ++i) {
-        if (engine->compare(textOf(sorted.order[size_t(i - 1)], a), textOf(sorted.order[size_t(i)], b)) != 0)
+        if (engine->compare(
+                textOf(sorted.order[size_t(i - 1)], a), textOf(sorted.order[size_t(i)], b))
+            != 0)
             sorted.groupStart[size_t(i)] = 1;
     }
     return sorted;
@@ -765,14 +769,16 @@ SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &man
         QString manyText;
         QString fewText;
         for (qsizetype g = slices.begin(k); g < slices.end(k); ++g) {
-            const QStringView text = textOf(fewIds[few.order[size_t(fewGroups[size_t(g)])]], fewText);
+            const QStringView text
+                = textOf(fewIds[few.order[size_t(fewGroups[size_t(g)])]], fewText);
             qsizetype low = 0;
             qsizetype high = qsizetype(manyGroups.size());
             int last = 1;
             while (low < high) {
                 const qsizetype middle = (low + high) / 2;
                 const int order = engine->compare(
-                    textOf(manyIds[many.order[size_t(manyGroups[size_t(middle)])]], manyText), text);
+                    textOf(manyIds[many.order[size_t(manyGroups[size_t(middle)])]], manyText),
+                    text);
                 if (order < 0) {
                     low = middle + 1;
                 } else {
@@ -787,16 +793,16 @@ SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &man
     SortedTexts merged(many.size() + few.size());
     qsizetype out = 0;
     size_t nextFew = 0;
-    const auto copyGroup = [&](const SortedTexts &from, const std::vector<quint32> &ids,
-                               const std::vector<qsizetype> &groups, size_t group, bool startsGroup) {
-        const qsizetype end
-            = group + 1 < groups.size() ? groups[group + 1] : from.size();
-        for (qsizetype i = groups[group]; i < end; ++i) {
-            merged.order[size_t(out)] = ids[from.order[size_t(i)]];
-            merged.groupStart[size_t(out)] = i == groups[group] && startsGroup && out > 0;
-            ++out;
-        }
-    };
+    const auto copyGroup
+        = [&](const SortedTexts &from, const std::vector<quint32> &ids,
+              const std::vector<qsizetype> &groups, size_t group, bool startsGroup) {
+              const qsizetype end = group + 1 < groups.size() ? groups[group + 1] : from.size();
+              for (qsizetype i = groups[group]; i < end; ++i) {
+                  merged.order[size_t(out)] = ids[from.order[size_t(i)]];
+                  merged.groupStart[size_t(out)] = i == groups[group] && startsGroup && out > 0;
+                  ++out;
+              }
+          };
     for (size_t group = 0; group <= manyGroups.size(); ++group) {
         while (nextFew < places.size() && places[nextFew].beforeGroup == qsizetype(group)
             && !places[nextFew].equal)
@@ -814,8 +820,8 @@ SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &man
 template<typename Char> class ColumnRanker
 {
 public:
-    ColumnRanker(const LineStore &store, const Char *units, const Collation &collation,
-        WorkerPool &pool)
+    ColumnRanker(
+        const LineStore &store, const Char *units, const Collation &collation, WorkerPool &pool)
         : m_store(store)
         , m_reader(store, units)
         , m_collation(collation)
@@ -845,13 +851,14 @@ public:
             return sortByKeys(PlainCollationKeys<Char>(m_reader, texts, nullptr, m_collation),
                 texts.count, m_pool);
         }
-        const SortedTexts plainSorted = sortByKeys(
-            PlainCollationKeys<Char>(m_reader, texts, plain.data(), m_collation),
-            qsizetype(plain.size()), m_pool);
+        const SortedTexts plainSorted
+            = sortByKeys(PlainCollationKeys<Char>(m_reader, texts, plain.data(), m_collation),
+                qsizetype(plain.size()), m_pool);
         const SortKeyArena keys
             = collatorKeys(texts, entangled.data(), qsizetype(entangled.size()));
         const SortedTexts entangledSorted = sortByKeys(keys, qsizetype(entangled.size()), m_pool);
-        return mergeSorted(plainSorted, plain, entangledSorted, entangled, m_collation, m_pool, textOf);
+        return mergeSorted(
+            plainSorted, plain, entangledSorted, entangled, m_collation, m_pool, textOf);
     }
 
 private:
@@ -867,9 +874,8 @@ private:
 
     SortKeyArena collatorKeys(const ColumnTexts &texts, const quint32 *ids, qsizetype count) const
     {
-        return SortKeyArena(count, m_collation, m_pool, [&](qsizetype i, QString &buffer) {
-            return view(texts, ids ? ids[i] : i, buffer);
-        });
+        return SortKeyArena(count, m_collation, m_pool,
+            [&](qsizetype i, QString &buffer) { return view(texts, ids ? ids[i] : i, buffer); });
     }
 
     const LineStore &m_store;
@@ -879,8 +885,8 @@ private:
 };
 
 // The rank of every line's text: equal texts share one, and ranks grow with the order.
-UnitArray<quint32> lineRanks(const SortedTexts &sorted, const ColumnTexts &texts,
-    qsizetype lineCount, WorkerPool &pool)
+UnitArray<quint32> lineRanks(
+    const SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
 {
     UnitArray<quint32> ranks(static_cast<size_t>(lineCount));
     const Slices slices(sorted.size(), pool);
@@ -898,7 +904,8 @@ UnitArray<quint32> lineRanks(const SortedTexts &sorted, const ColumnTexts &texts
         for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
             rank += sorted.groupStart[size_t(i)];
             const qsizetype text = sorted.order[size_t(i)];
-            std::fill(ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text), rank);
+            std::fill(
+                ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text), rank);
         }
     });
     return ranks;

@@ -11,8 +11,8 @@ namespace {
 constexpr double ReadShare = 0.4;
 
 template<typename Read>
-IndexLoadResult load(const Read &read, const Collation &collation, WorkerPool &pool,
-    IndexReadOptions options)
+IndexLoadResult load(
+    const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
 {
     const std::function<void(double)> progress = options.progress;
     const auto report = [&](double fraction) {

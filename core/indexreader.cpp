@@ -57,8 +57,8 @@ public:
 #ifdef Q_OS_UNIX
         qint64 done = 0;
         while (done < length) {
-            const ssize_t got = ::pread(m_file.handle(), into + done, size_t(length - done),
-                off_t(offset + done));
+            const ssize_t got = ::pread(
+                m_file.handle(), into + done, size_t(length - done), off_t(offset + done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -137,7 +137,8 @@ public:
         const qint64 probe = std::min<qint64>(size, 1 << 20);
         if (source.readAt(0, raw.data(), probe) != probe)
             return failure(IndexReadError::Changed);
-        if (probe > 0 && !fits(size, qint64(double(countLineEnds(raw.data(), probe)) / probe * size)))
+        if (probe > 0
+            && !fits(size, qint64(double(countLineEnds(raw.data(), probe)) / probe * size)))
             return failure(IndexReadError::TooLarge);
         const IndexReadError readError = readAll(source, raw.data(), size, probe);
         if (readError != IndexReadError::None)
@@ -150,8 +151,9 @@ public:
         const qsizetype grain = m_options.splitGrain > 0
             ? m_options.splitGrain
             : std::max(MinSplitGrain, store->textUnits() / (pool().threadCount() * 8) + 1);
-        const bool admitted = splitLines(*store, pool(), grain,
-            [&](qsizetype lines) { return fits(textBytes, lines) && lines < qsizetype(0xFFFFFFFF); });
+        const bool admitted = splitLines(*store, pool(), grain, [&](qsizetype lines) {
+            return fits(textBytes, lines) && lines < qsizetype(0xFFFFFFFF);
+        });
         if (!admitted)
             return failure(IndexReadError::TooLarge);
         report(1.0);
@@ -218,7 +220,8 @@ private:
     std::unique_ptr<LineStore> decode(UnitArray<char> raw, qint64 size)
     {
         const QByteArrayView head(raw.data(), std::min<qint64>(size, 4));
-        const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(head);
+        const std::optional<QStringConverter::Encoding> bom
+            = QStringConverter::encodingForData(head);
         const QStringConverter::Encoding encoding = bom.value_or(QStringConverter::System);
         switch (encoding) {
         case QStringConverter::Utf16LE:

@@ -35,7 +35,8 @@ public:
 
     // Calls visit(start, end, comment) for each line that starts in [start, to); returns
     // where the next line starts.
-    template<typename Visit> qsizetype forEachLine(qsizetype start, qsizetype to, Visit &&visit) const
+    template<typename Visit>
+    qsizetype forEachLine(qsizetype start, qsizetype to, Visit &&visit) const
     {
         const Char *const end = m_text + m_size;
         while (start < to && start < m_size) {
@@ -90,8 +91,8 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
         piece.firstStart = splitter.firstStartFrom(from);
-        splitter.forEachLine(piece.firstStart, piece.end,
-            [&](qsizetype start, qsizetype end, bool comment) {
+        splitter.forEachLine(
+            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
                 if (end > start && !comment)
                     ++piece.lineCount;
             });
@@ -111,8 +112,8 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
         quint32 *out = starts.data() + piece.firstLine;
         qsizetype high = -1;
         qsizetype line = piece.firstLine;
-        splitter.forEachLine(piece.firstStart, piece.end,
-            [&](qsizetype start, qsizetype end, bool comment) {
+        splitter.forEachLine(
+            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
                 if (comment) {
                     piece.comments.emplace_back(start, end);
                     return;

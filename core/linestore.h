@@ -37,10 +37,7 @@ public:
         return f(utf8Units());
     }
     const uchar *utf8Units() const { return reinterpret_cast<const uchar *>(m_text.data()); }
-    const char16_t *utf16Units() const
-    {
-        return reinterpret_cast<const char16_t *>(m_text.data());
-    }
+    const char16_t *utf16Units() const { return reinterpret_cast<const char16_t *>(m_text.data()); }
     // Units of text, not counting the padding after it.
     qsizetype textUnits() const { return m_textUnits; }
 

@@ -30,7 +30,8 @@ bool hasUnpairedSurrogate(QStringView text)
 
 // Pieces of lines over the pool; `scan(first, end, words)` fills the set's words of lines
 // [first, end) and returns how many it set.
-template<typename Scan> LineSet scanPieces(const LineStore &lines, WorkerPool &pool, const Scan &scan)
+template<typename Scan>
+LineSet scanPieces(const LineStore &lines, WorkerPool &pool, const Scan &scan)
 {
     LineSet found(lines.size());
     const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
@@ -87,7 +88,8 @@ LineSet findIn(const LineStore &lines, const Char *units, const Char *needle, qs
 
 // A term with a surrogate that has no partner can only be in UTF-16 text, where it may be
 // half of a pair: each line is looked at as UTF-16.
-LineSet findInUtf16Lines(const LineStore &lines, const uchar *units, QStringView term, WorkerPool &pool)
+LineSet findInUtf16Lines(
+    const LineStore &lines, const uchar *units, QStringView term, WorkerPool &pool)
 {
     return scanPieces(lines, pool, [&](qsizetype first, qsizetype end, quint64 *words) {
         qsizetype count = 0;
@@ -119,6 +121,6 @@ LineSet findMatchingLines(const LineStore &lines, QStringView term, WorkerPool &
     if (hasUnpairedSurrogate(term))
         return findInUtf16Lines(lines, units, term, pool);
     const QByteArray needle = term.toUtf8();
-    return findIn(lines, units, reinterpret_cast<const uchar *>(needle.constData()),
-        needle.size(), pool);
+    return findIn(
+        lines, units, reinterpret_cast<const uchar *>(needle.constData()), needle.size(), pool);
 }

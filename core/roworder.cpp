@@ -9,7 +9,8 @@ UnitArray<quint32> linesInOrder(const quint32 *order, const LineSet &set, Worker
 {
     UnitArray<quint32> rows(size_t(set.count()));
     const qsizetype total = set.lineCount();
-    const qsizetype pieces = std::max<qsizetype>(1, std::min<qsizetype>(pool.threadCount() * 4, total / 4096));
+    const qsizetype pieces
+        = std::max<qsizetype>(1, std::min<qsizetype>(pool.threadCount() * 4, total / 4096));
     const qsizetype size = (total + pieces - 1) / std::max<qsizetype>(pieces, 1);
     std::vector<qsizetype> firstRow(size_t(pieces) + 1, 0);
     pool.run(size_t(pieces), [&](size_t k) {

@@ -50,7 +50,8 @@ template<typename Char> inline __m128i load(const Char *p)
 } // namespace
 
 template<typename Char>
-const Char *findFirstOf(const Char *p, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d)
+const Char *findFirstOf(
+    const Char *p, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d)
 {
 #ifdef OXBROOK_HAVE_SSE2
     using L = Lanes<Char>;
@@ -207,9 +208,8 @@ const Char *SubstringFinder<Char>::find(const Char *from, const Char *end) const
     // Units compared beyond the scan itself; past a multiple of what was scanned, the
     // candidates cost more than a linear search would.
     qsizetype checked = 0;
-    const auto tooCostly = [&](const Char *p) {
-        return length > 16 && checked > 4 * (p - from) + 4096;
-    };
+    const auto tooCostly
+        = [&](const Char *p) { return length > 16 && checked > 4 * (p - from) + 4096; };
     const Char *p = from;
 #ifdef OXBROOK_HAVE_SSE2
     using L = Lanes<Char>;

@@ -14,7 +14,8 @@ template<typename Char> const Char *findLineEnd(const Char *from, const Char *en
 template<typename Char> const Char *findLineEndOrComment(const Char *from, const Char *end);
 // The first unit in [from, end) that equals one of a, b, c or d, or end.
 template<typename Char>
-const Char *findFirstOf(const Char *from, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d);
+const Char *findFirstOf(
+    const Char *from, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d);
 
 // Finds a fixed, non-empty needle: exact units. Candidates are found by comparing the
 // first and the last unit of many positions at once; when checking them costs far more

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -43,8 +44,15 @@ WorkerPool::WorkerPool(int threads)
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     m_threads.reserve(size_t(threads - 1));
-    for (int i = 1; i < threads; ++i)
-        m_threads.emplace_back([this] { work(); });
+    for (int i = 1; i < threads; ++i) {
+        // Under a tight process or memory limit a thread may not start: fewer threads
+        // only make the work slower.
+        try {
+            m_threads.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
 }
 
 WorkerPool::~WorkerPool()
@@ -96,7 +104,8 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
     const auto finished = [&] { return m_threadsDone == m_threads.size(); };
     if (!spinUntil(finished)) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_finished.wait_for(lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
+        while (!m_finished.wait_for(
+            lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
             if (waiting) {
                 lock.unlock();
                 waiting(m_done);
@@ -137,8 +146,8 @@ void WorkerPool::forRanges(std::size_t total, std::size_t grain,
     if (total == 0)
         return;
     const std::size_t wanted = std::size_t(threadCount()) * 4;
-    const std::size_t size = std::max<std::size_t>(std::max<std::size_t>(grain, 1),
-        (total + wanted - 1) / wanted);
+    const std::size_t size
+        = std::max<std::size_t>(std::max<std::size_t>(grain, 1), (total + wanted - 1) / wanted);
     const std::size_t ranges = (total + size - 1) / size;
     run(ranges, [&](std::size_t i) { piece(i * size, std::min(total, (i + 1) * size)); });
 }

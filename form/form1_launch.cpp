@@ -5,10 +5,10 @@
 #include "launchplan.h"
 #include "resultmodel.h"
 
+#include "resultview.h"
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
-#include "resultview.h"
 
 namespace {
 

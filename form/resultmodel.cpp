@@ -89,7 +89,8 @@ QString ResultModel::text(int row, int column) const
     return lines.withUnits([&](const auto *units) {
         const auto *const begin = units + lines.lineStart(line);
         const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
-        return unitsToString(begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+        return unitsToString(
+            begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
     });
 }
 
@@ -170,7 +171,8 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         orderRows();
         // Keep the current row and the selection on the same lines; there are only a few.
         for (qsizetype i = 0; i < before.size(); ++i) {
-            const quint32 *const found = std::find(m_rows, m_rows + m_rowCount, linesBefore[size_t(i)]);
+            const quint32 *const found
+                = std::find(m_rows, m_rows + m_rowCount, linesBefore[size_t(i)]);
             qsizetype row = found - m_rows;
             if (m_sortOrder == Qt::DescendingOrder)
                 row = m_rowCount - 1 - row;

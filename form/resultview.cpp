@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -132,8 +132,8 @@ void ResultView::keyboardSearch(const QString &search)
     if (search.isEmpty())
         return;
     // Keys typed in quick succession add up to one text, as in any list of the toolkit.
-    const bool goingOn = m_typedAt.isValid()
-        && m_typedAt.elapsed() < QApplication::keyboardInputInterval();
+    const bool goingOn
+        = m_typedAt.isValid() && m_typedAt.elapsed() < QApplication::keyboardInputInterval();
     m_typed = goingOn ? m_typed + search : search;
     m_typedAt.start();
     const QModelIndex current = currentIndex();
@@ -141,8 +141,8 @@ void ResultView::keyboardSearch(const QString &search)
     QString wanted = m_typed;
     int from = current.isValid() ? current.row() : 0;
     // The same key again steps on to the next row that starts with it.
-    const bool oneKeyAgain = std::all_of(
-        wanted.cbegin(), wanted.cend(), [&](QChar c) { return c == wanted.front(); });
+    const bool oneKeyAgain
+        = std::all_of(wanted.cbegin(), wanted.cend(), [&](QChar c) { return c == wanted.front(); });
     if (oneKeyAgain) {
         wanted = wanted.left(1);
         if (current.isValid())
@@ -239,8 +239,8 @@ void ResultView::setSelection(const QRect &rect, QItemSelectionModel::SelectionF
     const QRect area = rect.normalized();
     const int first = std::clamp(firstRowInView() + area.top() / m_rowHeight, 0, rows - 1);
     const int last = std::clamp(firstRowInView() + area.bottom() / m_rowHeight, 0, rows - 1);
-    const QItemSelection selection(model()->index(first, 0, rootIndex()),
-        model()->index(last, columns - 1, rootIndex()));
+    const QItemSelection selection(
+        model()->index(first, 0, rootIndex()), model()->index(last, columns - 1, rootIndex()));
     selectionModel()->select(selection, command);
 }
 

@@ -1,17 +1,21 @@
-// Reads any bytes as an index, then checks the lines, the field split, the column ranks,
-// the matcher and the row order against plain reference code.
+// Reads any bytes as an index, then checks the lines, the field split, each column's
+// order, the matcher and the row filter against plain reference code, and the load spread
+// over threads against the load on one.
 //
-// Input layout: byte 0 seeds how the bytes are cut into pieces for LineStoreBuilder,
-// byte 1 picks the search term's length (low 4 bits) and how it is made (high bits),
-// bytes 2 and 3 pick where in the text the term starts; the rest is the file.
-#include "fields.h"
-#include "indexreader.h"
+// Input layout: byte 0 picks the split grain (low 3 bits), the thread count (bits 3-4)
+// and the locale (bits 5-7); byte 1 picks the search term's length (low 4 bits) and how it
+// is made (high bits); bytes 2 and 3 pick where in the text the term starts; the rest is
+// the file.
+#include "collation.h"
+#include "indexloader.h"
 #include "linestore.h"
-#include "linestorebuilder.h"
 #include "matcher.h"
 #include "roworder.h"
+#include "utf8.h"
+#include "workerpool.h"
 
 #include <QByteArrayView>
+#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -21,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -36,28 +41,33 @@ void check(bool holds, const char *what)
     std::abort();
 }
 
-// Small deterministic generator for piece sizes.
-class PieceSizes
+const char *const Locales[] = {"C", "en_US", "sv_SE", "cs_CZ", "da_DK", "tr_TR", "ja_JP", "de_DE"};
+
+struct Setting
 {
-public:
-    explicit PieceSizes(uint8_t seed)
-        : m_state(0x9E3779B9u ^ (uint32_t(seed) * 0x01000193u))
-        , m_largest(1 + seed % 64)
-    { }
-
-    qsizetype next()
-    {
-        m_state ^= m_state << 13;
-        m_state ^= m_state >> 17;
-        m_state ^= m_state << 5;
-        // Now and then an empty piece, which must change nothing.
-        return m_state % 11 == 0 ? 0 : qsizetype(1 + m_state % m_largest);
-    }
-
-private:
-    uint32_t m_state;
-    uint32_t m_largest;
+    std::unique_ptr<Collation> collation;
+    std::unique_ptr<QCollator> collator;
 };
+
+Setting &settingFor(int locale)
+{
+    static Setting settings[8];
+    Setting &setting = settings[locale];
+    if (!setting.collation) {
+        const QLocale language(QString::fromLatin1(Locales[locale]));
+        setting.collation = std::make_unique<Collation>(language);
+        setting.collator = std::make_unique<QCollator>(language);
+    }
+    return setting;
+}
+
+WorkerPool &poolOf(int threads)
+{
+    static WorkerPool one(1);
+    static WorkerPool two(2);
+    static WorkerPool seven(7);
+    return threads == 1 ? one : threads == 2 ? two : seven;
+}
 
 // What the reader should see in the bytes: a UTF-8, UTF-16 or UTF-32 byte-order mark
 // picks the encoding and is dropped; otherwise UTF-8 (the local 8-bit encoding on every
@@ -107,18 +117,10 @@ QString referenceDecode(QByteArrayView bytes)
     return QString::fromUtf8(bytes);
 }
 
-struct ReferenceLines
-{
-    std::vector<QStringView> accepted;
-    qsizetype total = 0;
-    qsizetype empty = 0;
-    qsizetype comments = 0;
-};
-
 // Lines end at LF, CR LF or a lone CR; a last line needs no end.
-ReferenceLines referenceSplit(QStringView text)
+QStringList referenceSplit(QStringView text)
 {
-    ReferenceLines lines;
+    QStringList accepted;
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = start;
@@ -128,104 +130,76 @@ ReferenceLines referenceSplit(QStringView text)
         start = end + 1;
         if (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n')
             ++start;
-        ++lines.total;
-        if (line.isEmpty())
-            ++lines.empty;
-        else if (line.contains(u"//"))
-            ++lines.comments;
-        else
-            lines.accepted.push_back(line);
+        if (!line.isEmpty() && !line.contains(u"//"))
+            accepted.append(line.toString());
     }
-    return lines;
+    return accepted;
 }
 
 // The shown fields: the text before the first tab, split at every ':'.
-LineFields referenceFields(QStringView line)
+QString referenceField(const QString &line, int column)
 {
-    const QList<QStringView> beforeTab = line.split(u'\t');
-    const QList<QStringView> fields = beforeTab.first().split(u':');
-    return {fields[0], fields.size() > 1 ? fields[1] : QStringView()};
+    return line.section(u'\t', 0, 0).section(u':', column, column);
 }
 
-void checkSameStore(const LineStore &a, const LineStore &b, const char *what)
+QString storeLine(const LineStore &store, qsizetype line)
 {
-    check(a.text() == b.text(), what);
-    check(a.lineStarts() == b.lineStarts(), what);
-    check(a.emptyLinesSkipped() == b.emptyLinesSkipped(), what);
-    check(a.commentLinesSkipped() == b.commentLinesSkipped(), what);
-    for (int column = 0; column < LineStore::ColumnCount; ++column)
-        check(a.ranks(LineStore::Column(column)) == b.ranks(LineStore::Column(column)), what);
+    return store.withUnits([&](const auto *units) {
+        const qsizetype begin = store.lineStart(line);
+        qsizetype end = begin;
+        while (end < store.lineStart(line + 1) && units[end] != '\r' && units[end] != '\n')
+            ++end;
+        return unitsToString(units + begin, end - begin);
+    });
 }
 
-void checkLines(const LineStore &store, const ReferenceLines &reference)
+void checkLines(const LineStore &store, const QStringList &reference)
 {
-    check(store.size() == qsizetype(reference.accepted.size()), "accepted line count");
-    check(store.emptyLinesSkipped() == reference.empty, "empty lines skipped");
-    check(store.commentLinesSkipped() == reference.comments, "comment lines skipped");
-    check(store.size() + store.emptyLinesSkipped() + store.commentLinesSkipped() == reference.total,
-        "accepted + skipped is not every line");
-    check(store.lineStarts().back() == store.text().size(), "last line start");
-    const QString text = store.text().toString();
-    for (qsizetype i = 0; i < store.size(); ++i) {
-        const QString line = store.line(i);
-        check(!line.isEmpty(), "empty line accepted");
-        check(!line.contains(u'\n') && !line.contains(u'\r'), "line end inside a line");
-        check(!line.contains(u"//"), "comment accepted");
-        check(line == reference.accepted[size_t(i)], "line differs from the file");
-        check(text[store.lineStarts()[size_t(i) + 1] - 1] == u'\n', "line not closed");
-
-        const LineFields fields = splitFields(line);
-        const LineFields expected = referenceFields(line);
-        check(fields.imageFile == expected.imageFile, "image file field");
-        check(fields.textureName == expected.textureName, "texture name field");
-        check(fieldOf(line, 0) == expected.imageFile, "fieldOf 0");
-        check(fieldOf(line, 1) == expected.textureName, "fieldOf 1");
-        check(store.field(i, 0) == expected.imageFile, "store field 0");
-        check(store.field(i, 1) == expected.textureName, "store field 1");
-    }
-}
-
-// Ranks must order lines as comparing their fields does, equal texts sharing a rank,
-// with no gaps.
-void checkRanks(const LineStore &store, LineStore::Column column)
-{
-    const std::vector<quint32> &ranks = store.ranks(column);
-    check(qsizetype(ranks.size()) == store.size(), "rank count");
-    std::vector<QString> fields;
+    check(store.size() == reference.size(), "accepted line count");
     for (qsizetype i = 0; i < store.size(); ++i)
-        fields.push_back(store.field(i, column));
-    std::vector<qsizetype> order(fields.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-        [&](qsizetype a, qsizetype b) { return fields[a].compare(fields[b]) < 0; });
-    for (size_t k = 0; k < order.size(); ++k) {
-        const quint32 rank = ranks[size_t(order[k])];
-        if (k == 0) {
-            check(rank == 0, "lowest rank is not 0");
-            continue;
-        }
-        const quint32 before = ranks[size_t(order[k - 1])];
-        if (fields[order[k - 1]].compare(fields[order[k]]) == 0)
-            check(rank == before, "equal fields, different ranks");
-        else
-            check(rank == before + 1, "ranks out of order or not dense");
+        check(storeLine(store, i) == reference[i], "line differs from the file");
+}
+
+// Each column's order: a stable sort by its text, ties by the other column's text.
+void checkOrders(const LineStore &store, const QStringList &lines, const Setting &setting)
+{
+    const bool codeUnits = setting.collation->isCodeUnitOrder();
+    const auto compare = [&](const QString &a, const QString &b) {
+        return codeUnits ? a.compare(b) : setting.collator->compare(a, b);
+    };
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        std::vector<quint32> expected(size_t(lines.size()));
+        std::iota(expected.begin(), expected.end(), 0u);
+        std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
+            const int first
+                = compare(referenceField(lines[a], column), referenceField(lines[b], column));
+            if (first != 0)
+                return first < 0;
+            return compare(
+                       referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column))
+                < 0;
+        });
+        const quint32 *const order = store.order(LineStore::Column(column));
+        check(std::equal(expected.begin(), expected.end(), order),
+            "column order differs from the collator");
     }
 }
 
-void checkOrder(const std::vector<quint32> &rows, const std::vector<quint32> &ranks, bool ascending)
+void checkSameStore(const LineStore &a, const LineStore &b)
 {
-    for (size_t k = 1; k < rows.size(); ++k) {
-        const quint32 before = ranks[rows[k - 1]];
-        const quint32 rank = ranks[rows[k]];
-        check(ascending ? before <= rank : before >= rank, "rows out of rank order");
-        if (before == rank)
-            check(rows[k - 1] < rows[k], "equal ranks not in file order");
+    check(a.size() == b.size() && a.isUtf16() == b.isUtf16(), "threads give other lines");
+    for (qsizetype i = 0; i <= a.size(); ++i)
+        check(a.lineStart(i) == b.lineStart(i), "threads give other line starts");
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        const quint32 *x = a.order(LineStore::Column(column));
+        const quint32 *y = b.order(LineStore::Column(column));
+        check(std::equal(x, x + a.size(), y), "threads give another order");
     }
 }
 
-QString chooseTerm(const LineStore &store, const uint8_t *header)
+QString chooseTerm(const QStringList &lines, const uint8_t *header)
 {
-    const QString text = store.text().toString();
+    const QString text = lines.join(u'\n');
     const qsizetype length = header[1] & 0x0F;
     if (text.isEmpty() || length == 0)
         return QString();
@@ -237,22 +211,28 @@ QString chooseTerm(const LineStore &store, const uint8_t *header)
     return term;
 }
 
-void checkSearch(const LineStore &store, const QString &term, LineStore::Column column)
+void checkSearch(
+    const LineStore &store, const QStringList &lines, const QString &term, WorkerPool &pool)
 {
-    const std::vector<quint32> hits = findMatchingLines(store, term);
-    std::vector<quint32> expected;
-    for (qsizetype i = 0; i < store.size(); ++i) {
-        if (store.line(i).contains(term))
-            expected.push_back(quint32(i));
+    const LineSet found = findMatchingLines(store, term, pool);
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const bool holds = lines[i].contains(term);
+        check(found.contains(i) == holds, "matcher differs from QString::contains");
+        count += holds;
     }
-    check(hits == expected, "matcher differs from QStringView::contains");
-
-    const std::vector<quint32> &ranks = store.ranks(column);
-    const std::vector<quint32> ascending = orderedRows(hits, ranks, Qt::AscendingOrder);
-    checkOrder(ascending, ranks, true);
-    std::vector<quint32> descending = orderedRows(hits, ranks, Qt::DescendingOrder);
-    std::reverse(descending.begin(), descending.end());
-    check(ascending == descending, "descending order is not ascending reversed");
+    check(found.count() == count, "matcher counts wrong");
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        const quint32 *const order = store.order(LineStore::Column(column));
+        const UnitArray<quint32> rows = linesInOrder(order, found, pool);
+        std::vector<quint32> expected;
+        for (qsizetype i = 0; i < store.size(); ++i) {
+            if (found.contains(order[i]))
+                expected.push_back(order[i]);
+        }
+        check(std::equal(expected.begin(), expected.end(), rows.begin(), rows.end()),
+            "rows differ from the order filtered by hand");
+    }
 }
 
 } // namespace
@@ -266,29 +246,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ? QByteArrayView(data + HeaderBytes, qsizetype(size) - HeaderBytes)
         : QByteArrayView(data, qsizetype(size));
 
-    const LineStorePtr whole = readIndexBytes(bytes);
-    check(whole != nullptr, "reader refused a small input");
+    const Setting &setting = settingFor(header[0] >> 5);
+    const IndexLoadResult whole = loadIndexBytes(bytes, *setting.collation, poolOf(1));
+    check(whole.ok(), "reader refused a small input");
 
-    // The same bytes in pieces, with a size hint that is often wrong.
-    PieceSizes pieces(header[0]);
-    LineStoreBuilder builder(header[0] & 1 ? bytes.size() : 0);
-    for (qsizetype at = 0; at < bytes.size();) {
-        const qsizetype piece = qMin(pieces.next(), bytes.size() - at);
-        check(builder.append(bytes.sliced(at, piece)), "builder refused a piece");
-        at += piece;
-    }
-    const LineStorePtr chunked = builder.finish();
-    check(chunked != nullptr, "builder refused a small input");
-    checkSameStore(*whole, *chunked, "pieces give other lines than the whole");
+    // The same bytes split in small pieces over several threads.
+    IndexReadOptions options;
+    options.splitGrain = 1 + (header[0] & 7);
+    const int threads = (header[0] >> 3 & 3) == 0 ? 2 : 7;
+    const IndexLoadResult spread
+        = loadIndexBytes(bytes, *setting.collation, poolOf(threads), options);
+    check(spread.ok(), "reader refused a small input on threads");
+    checkSameStore(*whole.lines, *spread.lines);
 
-    const QString decoded = referenceDecode(bytes);
-    checkLines(*whole, referenceSplit(decoded));
-    checkRanks(*whole, LineStore::ImageFileColumn);
-    checkRanks(*whole, LineStore::TextureNameColumn);
-
-    const LineStore::Column column
-        = header[1] & 0x20 ? LineStore::TextureNameColumn : LineStore::ImageFileColumn;
-    checkSearch(*whole, chooseTerm(*whole, header), column);
-    checkSearch(*whole, QString(), column);
+    const QStringList lines = referenceSplit(referenceDecode(bytes));
+    checkLines(*whole.lines, lines);
+    checkOrders(*whole.lines, lines, setting);
+    checkSearch(*whole.lines, lines, chooseTerm(lines, header), poolOf(threads));
+    checkSearch(*whole.lines, lines, QString(), poolOf(1));
     return 0;
 }

@@ -1,8 +1,8 @@
 #ifndef CORESUPPORT_H
 #define CORESUPPORT_H
 
-#include "linestore.h"
 #include "lineset.h"
+#include "linestore.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,8 +23,8 @@ QString referenceField(const QString &line, int column);
 
 // Loads bytes as an index, ranked in `locale`, on `threads` threads, with lines split in
 // pieces of `grain` units (0 for the reader's own choice). Null when the load fails.
-LineStorePtr loadBytes(QByteArrayView bytes, const QLocale &locale = QLocale::c(),
-    int threads = 1, qsizetype grain = 0);
+LineStorePtr loadBytes(QByteArrayView bytes, const QLocale &locale = QLocale::c(), int threads = 1,
+    qsizetype grain = 0);
 
 QList<quint32> linesOf(const LineSet &set);
 QList<quint32> orderOf(const LineStore &store, int column);

@@ -1,24 +1,34 @@
 // Hostile files through both loads, and hostile terms through the search, in the real
 // window: nothing crashes or hangs, every failure is reported, and nothing is lost.
+#include "collation.h"
 #include "form1.h"
+#include "indexloader.h"
+#include "memorypolicy.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "workerpool.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "coresupport.h"
 #include "testsupport.h"
+#include "windowsupport.h"
 
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,10 +77,7 @@ QString units(std::initializer_list<char16_t> codeUnits)
 
 QByteArray utf16le(const QString &text)
 {
-    QByteArray bytes;
-    for (QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return bytes;
+    return utf16(text, QSysInfo::LittleEndian);
 }
 
 QByteArray utf32le(std::initializer_list<quint32> values)
@@ -291,13 +298,12 @@ private:
 
 QString message(const Form1 &window)
 {
-    return window.statusBar()->currentMessage();
+    return statusMessage(window);
 }
 
 void search(Form1 &window, const QString &term)
 {
-    window.lineEdit1->setText(term);
-    window.editFind();
+    searchFor(window, term);
 }
 
 QStringList shownImageFiles(const Form1 &window)
@@ -326,6 +332,8 @@ private slots:
     void fileOpen();
     void hostileTerms_data();
     void hostileTerms();
+    void memoryRunsOut_data();
+    void memoryRunsOut();
 
 private:
     static void addCases();
@@ -396,13 +404,9 @@ void TestBadInput::verifyLoaded(Case kind)
     if (kind == Case::HugeLine) {
         const Content content = contentOf(kind);
         QCOMPARE(dataLines->size(), 1);
-        QVERIFY(dataLines->line(0) == QLatin1String(content.bytes));
+        QVERIFY(lineText(*dataLines, 0) == QLatin1String(content.bytes));
     } else {
-        QCOMPARE(dataLines->toStringList(), contentOf(kind).lines);
-    }
-    if (kind == Case::CommentsOnly) {
-        QCOMPARE(dataLines->commentLinesSkipped(), 4);
-        QCOMPARE(dataLines->emptyLinesSkipped(), 1);
+        QCOMPARE(storeLines(*dataLines), contentOf(kind).lines);
     }
 }
 
@@ -521,6 +525,14 @@ void TestBadInput::hostileTerms_data()
     QTest::newRow("low half of a pair")
         << surrogates << units({0xDE00}) << QStringList {"pair.img"};
     QTest::newRow("lone low surrogate, nowhere") << surrogates << units({0xDC00}) << QStringList {};
+    // UTF-8 text is kept as UTF-8, yet a term still matches the UTF-16 units of a line.
+    const QByteArray utf8Pair = "pair.img:\xF0\x9F\x98\x80\nplain.img:z\n";
+    QTest::newRow("high half of a pair in UTF-8 text")
+        << utf8Pair << units({0xD83D}) << QStringList {"pair.img"};
+    QTest::newRow("low half and more in UTF-8 text") << utf8Pair << units({0xDE00}) + "\n"
+                                                     << QStringList {};
+    QTest::newRow("a lone half between letters, nowhere")
+        << utf8Pair << "a" + units({0xD83D}) + "b" << QStringList {};
 }
 
 void TestBadInput::hostileTerms()
@@ -541,9 +553,101 @@ void TestBadInput::hostileTerms()
     // The rows are exactly the lines that hold the term.
     qsizetype holding = 0;
     for (qsizetype i = 0; i < dataLines->size(); ++i)
-        holding += dataLines->line(i).contains(term) ? 1 : 0;
+        holding += lineText(*dataLines, i).contains(term) ? 1 : 0;
     QCOMPARE(window.resultModel()->rowCount(), holding);
 }
 
-QTEST_MAIN(TestBadInput)
+// Runs in a child process under an address-space limit a little above what it has mapped,
+// so that `index` (written by the parent) cannot fit. "window": the window opens a small
+// index, then File > Open of `index` must fail and keep it. "loader": a load told it may
+// take all it likes must still fail cleanly when an allocation is refused. Prints what it
+// saw; a crash shows as the exit status.
+int memoryChild(const QString &mode, const QString &index)
+{
+    int argc = 1;
+    char name[] = "tst_badinput";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    QDir::setCurrent(folder.path());
+    writeFile(QStringLiteral("vozevoviz_1.txt"), previousIndex);
+    auto window = std::make_unique<Form1>();
+    const Collation collation(QLocale::c());
+    WorkerPool pool(4);
+    rlimit limit {};
+    getrlimit(RLIMIT_AS, &limit);
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    qint64 mapped = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    limit.rlim_cur = rlim_t(mapped + (256 << 20));
+    setrlimit(RLIMIT_AS, &limit);
+    if (mode == QLatin1String("window")) {
+        answerNextFileDialog(index);
+        window->fileOpen();
+        std::printf("%s\n", qPrintable(statusMessage(*window)));
+        searchFor(*window, QStringLiteral("alpha"));
+        std::printf("%s\n", qPrintable(statusMessage(*window)));
+    } else {
+        IndexReadOptions options;
+        options.memoryLimit = std::numeric_limits<qint64>::max();
+        const IndexLoadResult result = loadIndexFile(index, collation, pool, options);
+        std::printf("%s\n", result.error == IndexReadError::TooLarge ? "too large" : "loaded");
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+void TestBadInput::memoryRunsOut_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("output");
+    QTest::newRow("the window refuses what cannot fit and keeps its index")
+        << "window" << QStringList {"Failed to load data file %1", "Found 1 results"};
+    QTest::newRow("an allocation that fails ends the load, not the program")
+        << "loader" << QStringList {"too large"};
+}
+
+void TestBadInput::memoryRunsOut()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer maps terabytes of shadow memory: no address-space limit fits it");
+#endif
+    QFETCH(QString, mode);
+    QFETCH(QStringList, output);
+    // Far more than the limit leaves: 400 MB in lines a few bytes long.
+    const QString index = m_folder->filePath(QStringLiteral("large.txt"));
+    {
+        QFile file(index);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block = QByteArray("a:b\n").repeated(1 << 18);
+        for (qint64 written = 0; written < (400 << 20); written += block.size())
+            file.write(block);
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(
+        QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child"), mode, index});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    QStringList expected;
+    for (const QString &line : output)
+        expected += line.contains(QLatin1String("%1")) ? line.arg(index) : line;
+    QCOMPARE(
+        QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n'), expected);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--memory-child") == 0)
+        return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    QApplication app(argc, argv);
+    TestBadInput test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_badinput.moc"

@@ -25,8 +25,8 @@ enum class Mix {
 
 QString randomText(QRandomGenerator &random, Mix mix)
 {
-    static const QString ascii = QStringLiteral(
-        "abcxyzABCXYZ0129 _-./!~`^'\"()[]{}@#$%&*+=<>?,;|\\chCHaAiIlL");
+    static const QString ascii
+        = QStringLiteral("abcxyzABCXYZ0129 _-./!~`^'\"()[]{}@#$%&*+=<>?,;|\\chCHaAiIlL");
     static const QString wide = u"\u00E9\u00C9\u00E4\u00C5\u00F6\u00FC\u00DF\u0131\u0130\u00E6"
                                 u"\u03B1\u03A9\u4E2D\u6587\u3042\u30A2\u0301\u0308\u0001\u001F"
                                 u"\uFEFF\u00A0"_qs;
@@ -79,8 +79,8 @@ QStringList randomLines(quint32 seed, int count, Mix mix)
 }
 
 // The order a list shows: by one column's text, ties by the other's, then file order.
-QList<quint32> referenceOrder(
-    const QStringList &lines, int column, const std::function<int(const QString &, const QString &)> &compare)
+QList<quint32> referenceOrder(const QStringList &lines, int column,
+    const std::function<int(const QString &, const QString &)> &compare)
 {
     QList<quint32> order(lines.size());
     std::iota(order.begin(), order.end(), 0u);
@@ -89,7 +89,8 @@ QList<quint32> referenceOrder(
             = compare(referenceField(lines[a], column), referenceField(lines[b], column));
         if (first != 0)
             return first < 0;
-        return compare(referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column)) < 0;
+        return compare(referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column))
+            < 0;
     });
     return order;
 }
@@ -133,8 +134,8 @@ void TestCollation::orderFollowsTheCollator_data()
         = {"C", "en_US", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "ja_JP"};
     for (const char *locale : locales) {
         for (Mix mix : {Mix::Everything, Mix::MostlyAscii, Mix::Ascii}) {
-            QTest::addRow("%s, mix %d", locale, int(mix)) << QString::fromLatin1(locale)
-                                                         << int(mix) << false;
+            QTest::addRow("%s, mix %d", locale, int(mix))
+                << QString::fromLatin1(locale) << int(mix) << false;
         }
         QTest::addRow("%s, UTF-16 text", locale)
             << QString::fromLatin1(locale) << int(Mix::Everything) << true;
@@ -153,9 +154,8 @@ void TestCollation::orderFollowsTheCollator()
     if (lines.front().startsWith(QChar(QChar::ByteOrderMark)))
         lines.front().prepend(u'x');
     const QString text = lines.join(u'\n');
-    const QByteArray bytes = utf16Text
-        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
-        : text.toUtf8();
+    const QByteArray bytes
+        = utf16Text ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian) : text.toUtf8();
     // The test's collator is made from a QLocale, so no system locale need be installed.
     const QLocale language(locale);
     QCollator collator(language);
@@ -212,8 +212,10 @@ void TestCollation::manyTextsOnManyThreads()
             return sortKeys;
         };
         const bool codeUnits = language.language() == QLocale::C;
-        const std::vector<QCollatorSortKey> first = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[0]);
-        const std::vector<QCollatorSortKey> second = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[1]);
+        const std::vector<QCollatorSortKey> first
+            = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[0]);
+        const std::vector<QCollatorSortKey> second
+            = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[1]);
         const auto compare = [&](int which, quint32 a, quint32 b) {
             const QString &x = fields[which][a];
             const QString &y = fields[which][b];

@@ -84,8 +84,8 @@ void TestIndexReader::sameLinesWhateverThePieces_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("UTF-8 multibyte and bad bytes") << QByteArray(
         "\xC3\xA9t\xC3\xA9:\xE2\x82\xAC\xF0\x9F\x98\x80\r\n\xE2\x82x\xC3\r\xF0\x9F\x98");
-    QTest::newRow("comments, CR LF and empty lines") << QByteArray(
-        "a//b\r\n\r\n//\r\rx:y\r\n/\n/ /\n//\n");
+    QTest::newRow("comments, CR LF and empty lines")
+        << QByteArray("a//b\r\n\r\n//\r\rx:y\r\n/\n/ /\n//\n");
     QTest::newRow("UTF-16 LE with a pair and a lone surrogate") << QByteArray("\xFF\xFE")
             + utf16(u"a\U0001F600b\r\n"_qs, QSysInfo::LittleEndian)
             + QByteArray("\x00\xD8x\x00\n\x00z", 7);
@@ -139,11 +139,14 @@ void TestIndexReader::readsFilesOnDisk()
 
     // UTF-16 stays UTF-16, a unit a character.
     const QString text = u"a.img:\u4E2D\u6587\r\n//x\nb.img:\U0001F600"_qs;
-    const IndexReadResult wide = readIndexFile(writeFile(dir.filePath("wide.txt"),
-        QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)), options);
+    const IndexReadResult wide
+        = readIndexFile(writeFile(dir.filePath("wide.txt"),
+                            QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)),
+            options);
     QVERIFY(wide.ok());
     QVERIFY(wide.lines->isUtf16());
-    QCOMPARE(storeLines(*wide.lines), (QStringList {u"a.img:\u4E2D\u6587"_qs, u"b.img:\U0001F600"_qs}));
+    QCOMPARE(
+        storeLines(*wide.lines), (QStringList {u"a.img:\u4E2D\u6587"_qs, u"b.img:\U0001F600"_qs}));
 }
 
 void TestIndexReader::refusesWhatIsNotARegularFile()
@@ -224,8 +227,8 @@ void TestIndexReader::refusesAFileThatChangesWhileRead()
             file.write("X");
             file.close();
             // Same size, a later time: the kind of change a size check alone misses.
-            QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5),
-                QFileDevice::FileModificationTime);
+            QFile(path).setFileTime(
+                QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
             break;
         }
     };

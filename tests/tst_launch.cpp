@@ -5,6 +5,7 @@
 #include "resultmodel.h"
 #include "testsupport.h"
 
+#include "resultview.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,6 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 #include <signal.h>
 

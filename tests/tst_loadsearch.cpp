@@ -2,15 +2,16 @@
 #include "form1.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "resultview.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 
 #include "testsupport.h"
+#include "windowsupport.h"
 
 #include <sys/stat.h>
 
@@ -27,24 +28,31 @@ const QByteArray sampleIndex = "// sample\n"
 
 using Rows = QList<QStringList>;
 
-Rows shownRows(const Form1 &window)
+QString message(const Form1 &window)
 {
-    Rows rows;
-    const ResultModel *model = window.resultModel();
-    for (int row = 0; row < model->rowCount(); ++row)
-        rows.append({model->text(row, 0), model->text(row, 1)});
-    return rows;
-}
-
-QString message(Form1 &window)
-{
-    return window.statusBar()->currentMessage();
+    return statusMessage(window);
 }
 
 void search(Form1 &window, const QString &term)
 {
-    window.lineEdit1->setText(term);
-    window.editFind();
+    searchFor(window, term);
+}
+
+// A column of the list, top to bottom.
+QStringList shownColumn(const Form1 &window, int column)
+{
+    QStringList texts;
+    for (const QStringList &row : shownRows(window))
+        texts += row[column];
+    return texts;
+}
+
+void clickHeader(Form1 &window, int section)
+{
+    QHeaderView *header = window.listView1->header();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace
@@ -54,6 +62,7 @@ class TestLoadSearch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void startUpLoad();
@@ -62,6 +71,8 @@ private slots:
     void search();
     void repeatedSearchDoesNotDouble();
     void headerClicksSortAndReverse();
+    void orderFollowsTheLanguage_data();
+    void orderFollowsTheLanguage();
     void fileOpen_data();
     void fileOpen();
     void rowsSurviveALaterLoad();
@@ -71,6 +82,12 @@ private:
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_previousFolder;
 };
+
+void TestLoadSearch::initTestCase()
+{
+    // Code-unit order, whatever the machine's language; a test of another sets its own.
+    QLocale::setDefault(QLocale::c());
+}
 
 void TestLoadSearch::init()
 {
@@ -171,41 +188,95 @@ void TestLoadSearch::headerClicksSortAndReverse()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     ::search(window, QString());
-    const auto column = [&](int c) {
-        QStringList texts;
-        for (const QStringList &row : shownRows(window))
-            texts += row[c];
-        return texts;
-    };
+    const auto column = [&](int c) { return shownColumn(window, c); };
+    // Equal image files by their texture.
     QCOMPARE(column(0), (QStringList {"a.img", "a.img", "b.img", "c.img"}));
-    QCOMPARE(column(1), (QStringList {"tex_3", "tex_0", "tex_2", "tex_1"}));
+    QCOMPARE(column(1), (QStringList {"tex_0", "tex_3", "tex_2", "tex_1"}));
 
-    QHeaderView *header = window.listView1->header();
-    const auto clickHeader = [&](int section) {
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-            header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-    };
-    clickHeader(1);
+    clickHeader(window, 1);
     QCOMPARE(column(1), (QStringList {"tex_0", "tex_1", "tex_2", "tex_3"}));
-    clickHeader(1);
+    clickHeader(window, 1);
     QCOMPARE(column(1), (QStringList {"tex_3", "tex_2", "tex_1", "tex_0"}));
-    // Another header starts ascending, equal image files in file order; again reverses.
-    clickHeader(0);
-    QCOMPARE(column(1), (QStringList {"tex_3", "tex_0", "tex_2", "tex_1"}));
-    clickHeader(0);
+    // Another header starts ascending; again reverses, the exact mirror.
+    clickHeader(window, 0);
+    QCOMPARE(column(1), (QStringList {"tex_0", "tex_3", "tex_2", "tex_1"}));
+    clickHeader(window, 0);
     QCOMPARE(column(0), (QStringList {"c.img", "b.img", "a.img", "a.img"}));
-    QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_0", "tex_3"}));
+    QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_3", "tex_0"}));
 
     // The current row follows its line through a re-sort.
     window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
     QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
-    clickHeader(1);
+    clickHeader(window, 1);
     QCOMPARE(window.listView1->currentIndex().row(), 2);
     QCOMPARE(window.resultModel()->text(2, 1), QStringLiteral("tex_2"));
-    clickHeader(1);
+    clickHeader(window, 1);
     QCOMPARE(window.listView1->currentIndex().row(), 1);
     QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
+}
+
+// The list orders its texts as the user's language does, read when the window is made;
+// rows equal in the sorted column by the other column, rows equal in both in file order.
+void TestLoadSearch::orderFollowsTheLanguage_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<int>("clicks"); // on the Texture File header
+    QTest::addColumn<Rows>("rows");
+
+    const QByteArray fruit
+        = "Banana.img:t\napple.img:t\nZebra.img:t\ncherry.img:t\n\xC3\x84rger.img:t\n";
+    QTest::newRow("English, by image file")
+        << "en_US" << fruit << 0
+        << Rows {{"apple.img", "t"}, {u"Ärger.img"_qs, "t"}, {"Banana.img", "t"},
+               {"cherry.img", "t"}, {"Zebra.img", "t"}};
+    QTest::newRow("C, by image file")
+        << "C" << fruit << 0
+        << Rows {{"Banana.img", "t"}, {"Zebra.img", "t"}, {"apple.img", "t"}, {"cherry.img", "t"},
+               {u"Ärger.img"_qs, "t"}};
+    QTest::newRow("Swedish puts Ä after Z")
+        << "sv_SE" << fruit << 0
+        << Rows {{"apple.img", "t"}, {"Banana.img", "t"}, {"cherry.img", "t"}, {"Zebra.img", "t"},
+               {u"Ärger.img"_qs, "t"}};
+
+    // Line order:                 0           1           2           3           4
+    const QByteArray ties = "b.img:Moss\na.img:moss\nb.img:brick\na.img:Moss\nb.img:brick\n";
+    QTest::newRow("equal image files by texture")
+        << "en_US" << ties << 0
+        << Rows {{"a.img", "moss"}, {"a.img", "Moss"}, {"b.img", "brick"}, {"b.img", "brick"},
+               {"b.img", "Moss"}};
+    QTest::newRow("equal textures by image file")
+        << "en_US" << ties << 1
+        << Rows {{"b.img", "brick"}, {"b.img", "brick"}, {"a.img", "moss"}, {"a.img", "Moss"},
+               {"b.img", "Moss"}};
+    QTest::newRow("descending mirrors ascending")
+        << "en_US" << ties << 2
+        << Rows {{"b.img", "Moss"}, {"a.img", "Moss"}, {"a.img", "moss"}, {"b.img", "brick"},
+               {"b.img", "brick"}};
+}
+
+void TestLoadSearch::orderFollowsTheLanguage()
+{
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, index);
+    QFETCH(int, clicks);
+    QFETCH(Rows, rows);
+
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    QLocale::setDefault(QLocale(locale));
+    Form1 window;
+    QLocale::setDefault(QLocale::c());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ::search(window, QString());
+    for (int click = 0; click < clicks; ++click)
+        clickHeader(window, 1);
+    QCOMPARE(shownRows(window), rows);
+    if (clicks == 2) {
+        // Lines equal in both columns come in file order ascending, reversed descending.
+        QCOMPARE(window.resultModel()->lineAt(3), 4);
+        QCOMPARE(window.resultModel()->lineAt(4), 2);
+    }
 }
 
 void TestLoadSearch::fileOpen_data()

@@ -83,8 +83,8 @@ void TestSearch::fields()
     const auto *const bytesBegin = reinterpret_cast<const uchar *>(bytes.constData());
     const FieldBounds utf8 = fieldBounds(bytesBegin, bytesBegin + bytes.size());
     QCOMPARE(QString::fromUtf8(bytes.mid(0, utf8.imageFileEnd)), imageFile);
-    QCOMPARE(QString::fromUtf8(bytes.mid(utf8.textureNameBegin,
-                 utf8.textureNameEnd - utf8.textureNameBegin)),
+    QCOMPARE(QString::fromUtf8(
+                 bytes.mid(utf8.textureNameBegin, utf8.textureNameEnd - utf8.textureNameBegin)),
         textureName);
 }
 
@@ -113,7 +113,8 @@ void TestSearch::matching()
 {
     QFETCH(QString, term);
     QFETCH(QList<quint32>, lines);
-    const QByteArray text = "a.img:brick_red\r\nb.img:Brick\tnote red\n// red\nc.img:moss:brick\n d.img:x ";
+    const QByteArray text
+        = "a.img:brick_red\r\nb.img:Brick\tnote red\n// red\nc.img:moss:brick\n d.img:x ";
     WorkerPool pool(2);
     // In UTF-8, and in UTF-16 that a byte-order mark asks for.
     const LineStorePtr utf8 = loadBytes(text);
@@ -162,13 +163,13 @@ void TestSearch::longTermsInRepetitiveText_data()
     QTest::addColumn<QString>("term");
     const QString as = QString(4000, u'a');
     QTest::newRow("a term that fails only in its middle")
-        << as + "\n" + as + "b" + as + "\nb"
-        << QString(1500, u'a') + "b" + QString(1500, u'a');
+        << as + "\n" + as + "b" + as + "\nb" << QString(1500, u'a') + "b" + QString(1500, u'a');
     QTest::newRow("periodic term") << QString(3000, u'a') + "ab\n" + QString("ab").repeated(2000)
                                    << QString("ab").repeated(700);
     QTest::newRow("found at the very end")
         << QString("xy").repeated(3000) + "xyz" << QString("xy").repeated(500) + "z";
-    QTest::newRow("never found") << QString("abc").repeated(3000) << QString("abc").repeated(400) + "d";
+    QTest::newRow("never found") << QString("abc").repeated(3000)
+                                 << QString("abc").repeated(400) + "d";
 }
 
 void TestSearch::longTermsInRepetitiveText()

@@ -1,6 +1,7 @@
 // The main window as built: widgets, texts, actions, menus, and what each trigger reaches.
 #include "form1.h"
 #include "resultmodel.h"
+#include "resultview.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <QTreeView>
 
 #include "testsupport.h"
 
@@ -98,7 +98,7 @@ void TestWindow::widgets_data()
                                 << "QLabel" << QRect(11, 409, 100, 21) << "Location of SparkIV"
                                 << "";
     QTest::newRow("listView1") << "listView1"
-                               << "QTreeView" << QRect(10, 40, 350, 370) << ""
+                               << "ResultView" << QRect(10, 40, 350, 370) << ""
                                << "Results";
     QTest::newRow("lineEdit2") << "lineEdit2"
                                << "QLineEdit" << QRect(10, 430, 220, 21) << ""
@@ -175,11 +175,12 @@ void TestWindow::focusFollowsCreationOrder()
 void TestWindow::listSettings()
 {
     Form1 window;
-    QTreeView *list = window.listView1;
+    ResultView *list = window.listView1;
     QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(list->allColumnsShowFocus());
-    QVERIFY(!list->rootIsDecorated());
-    QVERIFY(list->isSortingEnabled());
+    QVERIFY(list->header()->sectionsClickable());
+    QVERIFY(list->header()->isSortIndicatorShown());
     QCOMPARE(list->header()->sortIndicatorSection(), 0);
     QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(list->model()->columnCount(), 2);
@@ -187,7 +188,6 @@ void TestWindow::listSettings()
     QCOMPARE(
         list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Texture File"));
     QCOMPARE(list->model()->rowCount(), 0);
-    QVERIFY(window.statusBar());
 }
 
 void TestWindow::creditLabel()

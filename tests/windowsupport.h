@@ -1,0 +1,19 @@
+#ifndef WINDOWSUPPORT_H
+#define WINDOWSUPPORT_H
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Form1;
+
+// What the window tests share.
+
+// The status bar's message.
+QString statusMessage(const Form1 &window);
+// Types a term into the search field and runs the search.
+void searchFor(Form1 &window, const QString &term);
+// Every row of the list as its two texts, top to bottom.
+QList<QStringList> shownRows(const Form1 &window);
+
+#endif // WINDOWSUPPORT_H

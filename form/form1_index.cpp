@@ -7,6 +7,7 @@
 #include "processwide.h"
 #include "resultmodel.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTreeView>
@@ -49,12 +50,13 @@ void Form1::fileOpen()
         return;
     // The loaded lines are replaced only by a file that could be read.
     const IndexReadResult result = readIndexFile(path);
+    // Named as the system writes paths: with backslashes on Windows.
     if (!result.ok()) {
-        statusBar()->showMessage(failedToLoad(path));
+        statusBar()->showMessage(failedToLoad(QDir::toNativeSeparators(path)));
         return;
     }
     dataLines = result.lines;
-    statusBar()->showMessage(loaded(path));
+    statusBar()->showMessage(loaded(QDir::toNativeSeparators(path)));
 }
 
 void Form1::editFind()

@@ -62,20 +62,24 @@ void TestIndexReader::acceptedLines_data()
     QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF"
                                              "caf\xC3\xA9:1\n")
                                << QStringList {u"café:1"_qs};
+#ifndef Q_OS_WIN // the system's encoding is UTF-8 (tst_windowsindex: the ANSI code page)
     QTest::newRow("UTF-8 without BOM")
         << QByteArray("\xC3\xA9t\xC3\xA9") << QStringList {u"été"_qs};
+#endif
     QTest::newRow("UTF-16 LE BOM")
         << QByteArray("\xFF\xFE") + utf16(u"é:1\r\nb\u20AC\r//c\n"_qs, QSysInfo::LittleEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
     QTest::newRow("UTF-16 BE BOM")
         << QByteArray("\xFE\xFF") + utf16(u"é:1\nb\u20AC"_qs, QSysInfo::BigEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
+#ifndef Q_OS_WIN
     QTest::newRow("U+FEFF after the start is text") << QByteArray("a\n\xEF\xBB\xBF"
                                                                   "b")
                                                     << QStringList {"a", u"\uFEFFb"_qs};
     QTest::newRow("bad bytes become U+FFFD, also at the end")
         << QByteArray("caf\xE9:1\nx\xFF\xFEy\ncaf\xC3")
         << QStringList {u"caf\uFFFD:1"_qs, u"x\uFFFD\uFFFDy"_qs, u"caf\uFFFD"_qs};
+#endif
     QTest::newRow("NUL bytes are text")
         << QByteArray("a\0b:c\n", 6) << QStringList {QString("a") + QChar(0) + "b:c"};
 }
@@ -125,7 +129,8 @@ void TestIndexReader::readsFilesOnDisk()
         const QByteArray line
             = "img_" + QByteArray::number(i) + ".img:t\xC3\xA9x_" + QByteArray::number(i * 7);
         big += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
-        expected += QString::fromUtf8(line);
+        // In the system's encoding: UTF-8, or on Windows the ANSI code page.
+        expected += QString::fromLocal8Bit(line);
     }
     const IndexReadResult latin1 = readIndexFile(writeFile(dir.filePath("big.txt"), big));
     QVERIFY(latin1.ok());
@@ -135,7 +140,7 @@ void TestIndexReader::readsFilesOnDisk()
 
     // A character beyond Latin-1 after many pieces: what came before is widened, not lost.
     big += "tail.img:\xE2\x82\xAC";
-    expected += u"tail.img:€"_qs;
+    expected += QString::fromLocal8Bit("tail.img:\xE2\x82\xAC");
     const IndexReadResult wide = readIndexFile(writeFile(dir.filePath("wide.txt"), big));
     QVERIFY(wide.ok());
     QVERIFY(!wide.lines->isLatin1());
@@ -148,7 +153,9 @@ void TestIndexReader::refusesWhatIsNotARegularFile()
     QCOMPARE(readIndexFile(dir.filePath("missing.txt")).error, IndexReadError::NotFound);
     QCOMPARE(readIndexFile(QString()).error, IndexReadError::NotFound);
     QCOMPARE(readIndexFile(dir.path()).error, IndexReadError::NotARegularFile);
+#ifdef Q_OS_UNIX
     QCOMPARE(readIndexFile(QStringLiteral("/dev/zero")).error, IndexReadError::NotARegularFile);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestIndexReader)

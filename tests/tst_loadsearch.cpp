@@ -222,10 +222,12 @@ void TestLoadSearch::fileOpen_data()
                                                               << "Found 7 results";
     QTest::newRow("cancel keeps index and message") << QString() << "Loaded vozevoviz_1.txt"
                                                     << "Found 7 results";
+#ifndef Q_OS_WIN // no FIFOs there
     QTest::newRow("a file that cannot be read keeps the index")
         << "fifo.txt"
         << "Failed to load data file %1/fifo.txt"
         << "Found 7 results";
+#endif
 }
 
 void TestLoadSearch::fileOpen()
@@ -237,7 +239,9 @@ void TestLoadSearch::fileOpen()
     const QString folder = QDir::currentPath();
     writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
     writeFile(QStringLiteral("other.txt"), "x.img:one\ny.img:two\n");
+#ifndef Q_OS_WIN
     QCOMPARE(mkfifo("fifo.txt", 0600), 0);
+#endif
 
     Form1 window;
     window.show();
@@ -249,7 +253,9 @@ void TestLoadSearch::fileOpen()
     QCOMPARE(lastFileDialogNameFilters(), QStringList {"Text (*.txt)"});
     if (QDir(QStringLiteral("/home")).exists())
         QCOMPARE(lastFileDialogDirectory(), QStringLiteral("/home"));
-    QCOMPARE(::message(window), message.contains("%1") ? message.arg(folder) : message);
+    // The message names the file with the system's separators.
+    QCOMPARE(::message(window),
+        QDir::toNativeSeparators(message.contains("%1") ? message.arg(folder) : message));
     ::search(window, QString());
     QCOMPARE(::message(window), searchFinds);
 }

@@ -158,7 +158,8 @@ void TestSearch::ranksFollowQStringOrder_data()
 void TestSearch::ranksFollowQStringOrder()
 {
     QFETCH(QStringList, lines);
-    const LineStorePtr store = readIndexBytes(lines.join('\n').toUtf8());
+    // UTF-8 by its mark, whatever the system's encoding.
+    const LineStorePtr store = readIndexBytes("\xEF\xBB\xBF" + lines.join('\n').toUtf8());
     QCOMPARE(store->size(), lines.size());
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         const std::vector<quint32> &ranks = store->ranks(LineStore::Column(column));

@@ -35,8 +35,9 @@ void Form1::pushButton2_clicked()
 {
     const QString chosen
         = chooseExistingFile(this, QStringLiteral("Choose SparkIV"), programNameFilters());
+    // Written as the system writes paths: with backslashes on Windows.
     if (!chosen.isNull())
-        lineEdit2->setText(chosen);
+        lineEdit2->setText(QDir::toNativeSeparators(chosen));
 }
 
 void Form1::pushButton1_clicked()

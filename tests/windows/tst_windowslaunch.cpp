@@ -119,6 +119,8 @@ private slots:
     void locationForms();
     void locationsThatCannotStart_data();
     void locationsThatCannotStart();
+    void browseWritesTheChosenProgramWithBackslashes_data();
+    void browseWritesTheChosenProgramWithBackslashes();
 
 private:
     std::unique_ptr<Form1> openWindow(const QString &term) const;
@@ -297,6 +299,37 @@ void TestWindowsLaunch::locationsThatCannotStart()
     QCOMPARE(window->lineEdit2->text(), location);
     QTest::qWait(GraceMs);
     QVERIFY(readRuns(m_record).isEmpty());
+}
+
+void TestWindowsLaunch::browseWritesTheChosenProgramWithBackslashes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("typedWithBackslashes");
+
+    const QString spaced
+        = m_rootPath + QStringLiteral("/Bilder \u00e4\u00f6\u00fc \u20ac/Spark IV");
+    installStandIn(spaced, QStringLiteral("Stand In.exe"));
+    QTest::newRow("typed with backslashes") << m_standIn << true;
+    QTest::newRow("typed with forward slashes") << m_standIn << false;
+    QTest::newRow("blanks and non-ASCII") << spaced + QStringLiteral("/Stand In.exe") << true;
+}
+
+void TestWindowsLaunch::browseWritesTheChosenProgramWithBackslashes()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, typedWithBackslashes);
+
+    const auto window = openWindow(imageTerm(0));
+    answerNextFileDialog(typedWithBackslashes ? native(program) : program);
+    window->pushButton2->click();
+
+    // Windows programs end in ".exe": no other filter is offered.
+    QCOMPARE(lastFileDialogNameFilters(), QStringList {QStringLiteral("Executable (*.exe)")});
+    QCOMPARE(window->lineEdit2->text(), native(program));
+    // What the field now holds starts that program.
+    window->pushButton1->click();
+    QTRY_COMPARE(readRuns(m_record).size(), 1);
+    QCOMPARE(readRuns(m_record).first().argv.value(0), native(program));
 }
 
 QTEST_MAIN(TestWindowsLaunch)

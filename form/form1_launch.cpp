@@ -6,6 +6,8 @@
 #include "resultmodel.h"
 
 #include "resultview.h"
+
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
@@ -57,6 +59,14 @@ void Form1::pushButton1_clicked()
     process->setArguments(plan.arguments);
 #ifdef Q_OS_WIN
     process->setNativeArguments(plan.nativeArguments);
+    // Qt quotes the program only when it holds a blank and puts two blanks before the
+    // text; the viewer gets the program in quotation marks, one blank, the text as it is.
+    process->setCreateProcessArgumentsModifier(
+        [commandLine = QLatin1Char('"') + QDir::toNativeSeparators(plan.program)
+                + QStringLiteral("\" ")
+                + plan.nativeArguments](QProcess::CreateProcessArguments *arguments) mutable {
+            arguments->arguments = reinterpret_cast<wchar_t *>(commandLine.data());
+        });
 #endif
     // Detached, because a QProcess ends the child it started when it is destroyed, and
     // the viewer has to stay open after this window closes.

@@ -66,3 +66,8 @@ QByteArray utf16(const QString &text, QSysInfo::Endian endian)
     }
     return bytes;
 }
+
+QByteArray markedUtf8(const QString &text)
+{
+    return "\xEF\xBB\xBF" + text.toUtf8();
+}

@@ -30,5 +30,7 @@ QList<quint32> linesOf(const LineSet &set);
 QList<quint32> orderOf(const LineStore &store, int column);
 
 QByteArray utf16(const QString &text, QSysInfo::Endian endian);
+// UTF-8 with its byte-order mark, read as UTF-8 whatever the system's encoding.
+QByteArray markedUtf8(const QString &text);
 
 #endif // CORESUPPORT_H

@@ -155,7 +155,7 @@ void TestCollation::orderFollowsTheCollator()
         lines.front().prepend(u'x');
     const QString text = lines.join(u'\n');
     const QByteArray bytes
-        = utf16Text ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian) : text.toUtf8();
+        = utf16Text ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian) : markedUtf8(text);
     // The test's collator is made from a QLocale, so no system locale need be installed.
     const QLocale language(locale);
     QCollator collator(language);
@@ -194,7 +194,7 @@ void TestCollation::manyTextsOnManyThreads()
     // Long shared starts, as real paths have.
     for (qsizetype i = 0; i < lines.size(); i += 2)
         lines[i].prepend(QStringLiteral("models/vehicles/v"));
-    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    const QByteArray bytes = markedUtf8(lines.join(u'\n'));
     const QLocale language(locale);
     QCollator collator(language);
     QList<quint32> want[LineStore::ColumnCount];

@@ -52,20 +52,24 @@ void TestIndexReader::acceptedLines_data()
     QTest::newRow("UTF-8 BOM") << QByteArray("\xEF\xBB\xBF"
                                              "caf\xC3\xA9:1\n")
                                << QStringList {u"café:1"_qs};
+#ifndef Q_OS_WIN // the system's encoding is UTF-8 (tst_windowsindex: the ANSI code page)
     QTest::newRow("UTF-8 without BOM")
         << QByteArray("\xC3\xA9t\xC3\xA9") << QStringList {u"été"_qs};
+#endif
     QTest::newRow("UTF-16 LE BOM")
         << QByteArray("\xFF\xFE") + utf16(u"é:1\r\nb\u20AC\r//c\n"_qs, QSysInfo::LittleEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
     QTest::newRow("UTF-16 BE BOM")
         << QByteArray("\xFE\xFF") + utf16(u"é:1\nb\u20AC"_qs, QSysInfo::BigEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
+#ifndef Q_OS_WIN
     QTest::newRow("U+FEFF after the start is text") << QByteArray("a\n\xEF\xBB\xBF"
                                                                   "b")
                                                     << QStringList {"a", u"\uFEFFb"_qs};
     QTest::newRow("bad bytes become U+FFFD, also at the end")
         << QByteArray("caf\xE9:1\nx\xFF\xFEy\ncaf\xC3")
         << QStringList {u"caf\uFFFD:1"_qs, u"x\uFFFD\uFFFDy"_qs, u"caf\uFFFD"_qs};
+#endif
     QTest::newRow("NUL bytes are text")
         << QByteArray("a\0b:c\n", 6) << QStringList {QString("a") + QChar(0) + "b:c"};
 }
@@ -123,18 +127,22 @@ void TestIndexReader::readsFilesOnDisk()
         const QByteArray line
             = "img_" + QByteArray::number(i) + ".img:t\xC3\xA9x_" + QByteArray::number(i * 7);
         big += line + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
-        expected += QString::fromUtf8(line);
+        // In the system's encoding: UTF-8, or on Windows the ANSI code page.
+        expected += QString::fromLocal8Bit(line);
     }
     // One character beyond Latin-1 changes nothing in how the text is kept.
     big += "tail.img:\xE2\x82\xAC";
-    expected += u"tail.img:€"_qs;
+    expected += QString::fromLocal8Bit("tail.img:\xE2\x82\xAC");
     WorkerPool pool(4);
     IndexReadOptions options;
     options.pool = &pool;
     const IndexReadResult read = readIndexFile(writeFile(dir.filePath("big.txt"), big), options);
     QVERIFY(read.ok());
     QVERIFY(!read.lines->isUtf16());
+#ifndef Q_OS_WIN
+    // Well-formed UTF-8 is kept as it is: the text is as large as the file.
     QCOMPARE(read.lines->textUnits(), big.size());
+#endif
     QCOMPARE(storeLines(*read.lines), expected);
 
     // UTF-16 stays UTF-16, a unit a character.
@@ -155,7 +163,9 @@ void TestIndexReader::refusesWhatIsNotARegularFile()
     QCOMPARE(readIndexFile(dir.filePath("missing.txt")).error, IndexReadError::NotFound);
     QCOMPARE(readIndexFile(QString()).error, IndexReadError::NotFound);
     QCOMPARE(readIndexFile(dir.path()).error, IndexReadError::NotARegularFile);
+#ifdef Q_OS_UNIX
     QCOMPARE(readIndexFile(QStringLiteral("/dev/zero")).error, IndexReadError::NotARegularFile);
+#endif
 }
 
 // A load estimates what it needs before it allocates, and refuses what the memory it may

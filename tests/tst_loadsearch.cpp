@@ -293,10 +293,12 @@ void TestLoadSearch::fileOpen_data()
                                                               << "Found 7 results";
     QTest::newRow("cancel keeps index and message") << QString() << "Loaded vozevoviz_1.txt"
                                                     << "Found 7 results";
+#ifndef Q_OS_WIN // no FIFOs there
     QTest::newRow("a file that cannot be read keeps the index")
         << "fifo.txt"
         << "Failed to load data file %1/fifo.txt"
         << "Found 7 results";
+#endif
 }
 
 void TestLoadSearch::fileOpen()
@@ -308,7 +310,9 @@ void TestLoadSearch::fileOpen()
     const QString folder = QDir::currentPath();
     writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
     writeFile(QStringLiteral("other.txt"), "x.img:one\ny.img:two\n");
+#ifndef Q_OS_WIN
     QCOMPARE(mkfifo("fifo.txt", 0600), 0);
+#endif
 
     Form1 window;
     window.show();
@@ -320,6 +324,7 @@ void TestLoadSearch::fileOpen()
     QCOMPARE(lastFileDialogNameFilters(), QStringList {"Text (*.txt)"});
     if (QDir(QStringLiteral("/home")).exists())
         QCOMPARE(lastFileDialogDirectory(), QStringLiteral("/home"));
+    // The message names the file exactly as the dialog gave it.
     QCOMPARE(::message(window), message.contains("%1") ? message.arg(folder) : message);
     ::search(window, QString());
     QCOMPARE(::message(window), searchFinds);

@@ -209,6 +209,9 @@ void TestPackaging::iconFile()
 
 void TestPackaging::installedDesktopFiles()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a Linux desktop's files; on Windows the icon is inside the program");
+#endif
     QTemporaryDir prefix;
     QVERIFY(prefix.isValid());
     int exitCode = 0;

@@ -138,7 +138,7 @@ void TestSearch::matchingAgreesWithContains()
             text += alphabet[random.bounded(int(alphabet.size()))];
         text += u'\n';
     }
-    const LineStorePtr store = loadBytes(text.toUtf8());
+    const LineStorePtr store = loadBytes(markedUtf8(text));
     const QStringList lines = storeLines(*store);
     WorkerPool pool(3);
     for (int round = 0; round < 300; ++round) {
@@ -183,7 +183,7 @@ void TestSearch::longTermsInRepetitiveText()
             expected.append(quint32(i));
     }
     WorkerPool pool(2);
-    QCOMPARE(linesOf(findMatchingLines(*loadBytes(text.toUtf8()), term, pool)), expected);
+    QCOMPARE(linesOf(findMatchingLines(*loadBytes(markedUtf8(text)), term, pool)), expected);
     // The linear search on its own, against the same plain one, in UTF-16 units.
     const SubstringFinder<char16_t> finder(QStringView(term).utf16(), term.size());
     const char16_t *const begin = QStringView(text).utf16();

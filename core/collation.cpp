@@ -16,15 +16,6 @@ namespace {
 constexpr char16_t FirstPrintable = 0x20;
 constexpr char16_t LastPrintable = 0x7E;
 
-// Qt compares empty texts first, whatever the collator would say of a text that weighs
-// nothing.
-int compareNonEmpty(QStringView a, QStringView b)
-{
-    if (a.isEmpty())
-        return b.isEmpty() ? 0 : -1;
-    return b.isEmpty() ? 1 : 2;
-}
-
 class QtEngine : public CollationEngine
 {
 public:
@@ -39,6 +30,15 @@ private:
 };
 
 #ifdef OXBROOK_HAVE_ICU
+// Qt compares empty texts first, whatever the collator would say of a text that weighs
+// nothing; 2 when neither is empty.
+int compareNonEmpty(QStringView a, QStringView b)
+{
+    if (a.isEmpty())
+        return b.isEmpty() ? 0 : -1;
+    return b.isEmpty() ? 1 : 2;
+}
+
 // The same collator that QCollator opens, with the attributes it sets.
 class IcuEngine : public CollationEngine
 {

@@ -221,6 +221,9 @@ int compareKeys(const Keys &keys, qsizetype a, qsizetype b, qsizetype offset)
 template<typename Char> class CodeUnitKeys
 {
 public:
+    // Keys may start at any multiple of this many bytes.
+    static constexpr qsizetype UnitBytes = sizeof(Char);
+
     CodeUnitKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts, const quint32 *ids)
         : m_reader(reader)
         , m_texts(texts)
@@ -279,6 +282,8 @@ private:
 template<typename Char> class PlainCollationKeys
 {
 public:
+    static constexpr qsizetype UnitBytes = 1;
+
     PlainCollationKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts,
         const quint32 *ids, const Collation &collation)
         : m_reader(reader)
@@ -341,6 +346,8 @@ private:
 class SortKeyArena
 {
 public:
+    static constexpr qsizetype UnitBytes = 1;
+
     // textOf(i, buffer) gives text i.
     template<typename TextOf>
     SortKeyArena(
@@ -437,7 +444,7 @@ public:
         std::vector<Run> runs;
         if (m_count > 1)
             runs.push_back({0, m_count});
-        for (qsizetype offset = 0; !runs.empty(); offset += KeyBytes) {
+        for (qsizetype offset = firstDifferingOffset(); !runs.empty(); offset += KeyBytes) {
             if (offset >= ComparisonDepth) {
                 const std::vector<size_t> batches = batchesOf(runs);
                 m_pool.run(batches.size() - 1, [&](size_t b) {
@@ -460,6 +467,37 @@ private:
         qsizetype end;
         qsizetype size() const { return end - begin; }
     };
+
+    // Where the keys first differ: bytes that every key shares order nothing. Rounded
+    // down to whole units of the keys.
+    qsizetype firstDifferingOffset()
+    {
+        if (m_count < 2)
+            return 0;
+        for (qsizetype offset = 0;; offset += KeyBytes) {
+            const quint64 first = m_keys.keyAt(0, offset);
+            std::vector<quint64> seen(m_slices.count(), 0);
+            std::vector<quint32> longest(m_slices.count(), 0);
+            m_pool.run(m_slices.count(), [&](size_t k) {
+                for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
+                    seen[k] |= m_keys.keyAt(i, offset) ^ first;
+                    longest[k] = std::max(longest[k], m_lengths[size_t(i)]);
+                }
+            });
+            quint64 differing = 0;
+            for (quint64 bits : seen)
+                differing |= bits;
+            if (differing == 0) {
+                if (*std::max_element(longest.begin(), longest.end()) <= offset + KeyBytes)
+                    return offset;
+                continue;
+            }
+            qsizetype equalBytes = 0;
+            while (!(differing >> (56 - 8 * equalBytes) & 0xFF))
+                ++equalBytes;
+            return offset + equalBytes / Keys::UnitBytes * Keys::UnitBytes;
+        }
+    }
 
     void loadKeys(qsizetype offset)
     {
@@ -947,6 +985,14 @@ UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &tex
             qsizetype end = i + 1;
             while (end < begins[k + 1] && !sorted.groupStart[size_t(end)])
                 ++end;
+            if (end == i + 1) {
+                const qsizetype text = sorted.order[size_t(i)];
+                if (texts.endLine(text) - texts.firstLine(text) == 1) {
+                    *out++ = quint32(texts.firstLine(text));
+                    i = end;
+                    continue;
+                }
+            }
             // Within a group, lines in file order already stand in order when the other
             // column's ranks do not fall: most groups are one run of lines.
             bool inOrder = true;

@@ -76,7 +76,6 @@ qint64 cgroupHeadroom()
     }
     return headroom;
 }
-#endif
 
 qint64 leastKnown(qint64 a, qint64 b)
 {
@@ -86,6 +85,7 @@ qint64 leastKnown(qint64 a, qint64 b)
         return a;
     return std::min(a, b);
 }
+#endif
 
 } // namespace
 

@@ -205,22 +205,26 @@ void TestCollation::manyTextsOnManyThreads()
             fields[0].push_back(referenceField(line, column));
             fields[1].push_back(referenceField(line, 1 - column));
         }
-        const auto keyed = [&](const std::vector<QString> &texts) {
+        const auto sortKeysOf = [&](const std::vector<QString> &texts) {
             std::vector<QCollatorSortKey> sortKeys;
             for (const QString &text : texts)
                 sortKeys.push_back(collator.sortKey(text));
             return sortKeys;
         };
         const bool codeUnits = language.language() == QLocale::C;
+        // Where the collator has no sort keys of its own, only its comparison is exact.
+        const bool keyed = !codeUnits && Collation(language).hasSortKeys();
         const std::vector<QCollatorSortKey> first
-            = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[0]);
+            = keyed ? sortKeysOf(fields[0]) : std::vector<QCollatorSortKey>();
         const std::vector<QCollatorSortKey> second
-            = codeUnits ? std::vector<QCollatorSortKey>() : keyed(fields[1]);
+            = keyed ? sortKeysOf(fields[1]) : std::vector<QCollatorSortKey>();
         const auto compare = [&](int which, quint32 a, quint32 b) {
             const QString &x = fields[which][a];
             const QString &y = fields[which][b];
             if (codeUnits)
                 return x.compare(y);
+            if (!keyed)
+                return collator.compare(x, y);
             // As QCollator::compare has it: an empty text first, even before one that the
             // collator weighs as nothing, which its sort key cannot tell from empty.
             if (x.isEmpty() || y.isEmpty())

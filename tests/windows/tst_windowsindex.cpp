@@ -4,6 +4,8 @@
 #include "indexreader.h"
 #include "processwide.h"
 #include "resultmodel.h"
+
+#include "coresupport.h"
 #include "testsupport.h"
 
 #include <QAction>
@@ -99,9 +101,9 @@ void TestWindowsIndex::ansiCodePage()
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
 
-    const LineStorePtr read = readIndexBytes(bytes);
-    QVERIFY(read);
-    QCOMPARE(read->toStringList(), lines);
+    const IndexReadResult read = readIndexBytes(bytes);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), lines);
 
     // The same through the window: loaded at start, found by a typed euro sign or letter.
     writeFile(QStringLiteral("vozevoviz_1.txt"), bytes);
@@ -124,11 +126,11 @@ void TestWindowsIndex::ansiCodePageAcrossReadPieces()
     for (int length = 0; bytes.size() < 5 * (1 << 20); length = (length + 7) % 4093, ++lines)
         bytes += QByteArray(length, 'a') + "\x80:\xe9\r\n";
 
-    const LineStorePtr read = readIndexFile(writeFile(QStringLiteral("big.txt"), bytes)).lines;
-    QVERIFY(read);
-    QCOMPARE(read->size(), lines);
-    for (qsizetype i = 0; i < read->size(); ++i) {
-        const QString line = read->line(i);
+    const IndexReadResult read = readIndexFile(writeFile(QStringLiteral("big.txt"), bytes));
+    QVERIFY(read.ok());
+    QCOMPARE(read.lines->size(), lines);
+    for (qsizetype i = 0; i < read.lines->size(); ++i) {
+        const QString line = lineText(*read.lines, i);
         if (!line.endsWith(QStringLiteral("\u20ac:\u00e9")))
             QFAIL(qPrintable(QStringLiteral("line %1 reads %2").arg(i).arg(line.right(20))));
     }

@@ -2,6 +2,7 @@
 // (the program in quotation marks, one blank, the image file text as it stands), how a C
 // runtime splits that line, and the folder it runs in. A stand-in program records all three.
 #include "form1.h"
+#include "resultview.h"
 #include "resultmodel.h"
 #include "testsupport.h"
 

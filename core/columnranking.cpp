@@ -144,7 +144,9 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
     };
     std::vector<Local> locals(slices.count());
     pool.run(slices.count(), [&](size_t k) {
-        Local &local = locals[k];
+        // Filled on the thread's own and handed over at the end: neighbouring slices'
+        // records share cache lines.
+        Local local;
         const size_t expected = size_t(slices.end(k) - slices.begin(k));
         local.spans.reserve(expected);
         local.runStarts.reserve(expected);
@@ -174,6 +176,7 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
                 local.widest = widest;
             }
         }
+        locals[k] = std::move(local);
     });
 
     ColumnTexts texts;
@@ -479,10 +482,15 @@ private:
             std::vector<quint64> seen(m_slices.count(), 0);
             std::vector<quint32> longest(m_slices.count(), 0);
             m_pool.run(m_slices.count(), [&](size_t k) {
+                // Summed up on the thread's own: neighbouring slices share cache lines.
+                quint64 bits = 0;
+                quint32 length = 0;
                 for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
-                    seen[k] |= m_keys.keyAt(i, offset) ^ first;
-                    longest[k] = std::max(longest[k], m_lengths[size_t(i)]);
+                    bits |= m_keys.keyAt(i, offset) ^ first;
+                    length = std::max(length, m_lengths[size_t(i)]);
                 }
+                seen[k] = bits;
+                longest[k] = length;
             });
             quint64 differing = 0;
             for (quint64 bits : seen)
@@ -576,10 +584,14 @@ private:
         std::vector<quint64> seen(slices.count(), 0);
         std::vector<quint32> longest(slices.count(), 0);
         m_pool.run(slices.count(), [&](size_t k) {
+            quint64 bits = 0;
+            quint32 length = 0;
             for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i) {
-                seen[k] |= m_levelKeys[order[i]] ^ first;
-                longest[k] = std::max(longest[k], m_lengths[order[i]]);
+                bits |= m_levelKeys[order[i]] ^ first;
+                length = std::max(length, m_lengths[order[i]]);
             }
+            seen[k] = bits;
+            longest[k] = length;
         });
         quint64 differing = 0;
         for (quint64 bits : seen)
@@ -875,8 +887,15 @@ public:
         if (!m_collation.hasSortKeys())
             return sortByComparison(texts.count, m_collation, m_pool, textOf);
 
+        const qsizetype plainCount = std::count(texts.plain.begin(), texts.plain.end(), quint8(1));
+        if (plainCount == texts.count) {
+            return sortByKeys(PlainCollationKeys<Char>(m_reader, texts, nullptr, m_collation),
+                texts.count, m_pool);
+        }
         std::vector<quint32> plain;
         std::vector<quint32> entangled;
+        plain.reserve(size_t(plainCount));
+        entangled.reserve(size_t(texts.count - plainCount));
         for (qsizetype id = 0; id < texts.count; ++id)
             (texts.plain[size_t(id)] ? plain : entangled).push_back(quint32(id));
         const qsizetype manyLog = qsizetype(std::log2(double(plain.size()) + 2));
@@ -884,10 +903,6 @@ public:
             // Too many to place one by one: the collator keys them all.
             const SortKeyArena keys = collatorKeys(texts, nullptr, texts.count);
             return sortByKeys(keys, texts.count, m_pool);
-        }
-        if (entangled.empty()) {
-            return sortByKeys(PlainCollationKeys<Char>(m_reader, texts, nullptr, m_collation),
-                texts.count, m_pool);
         }
         const SortedTexts plainSorted
             = sortByKeys(PlainCollationKeys<Char>(m_reader, texts, plain.data(), m_collation),

@@ -91,11 +91,14 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
         piece.firstStart = splitter.firstStartFrom(from);
+        // Counted on the thread's own: neighbouring pieces share cache lines.
+        qsizetype lines = 0;
         splitter.forEachLine(
             piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
                 if (end > start && !comment)
-                    ++piece.lineCount;
+                    ++lines;
             });
+        piece.lineCount = lines;
     });
 
     qsizetype lineCount = 0;

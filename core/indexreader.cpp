@@ -107,7 +107,8 @@ public:
     qint64 readAt(qint64 offset, char *into, qint64 length) override
     {
         const qint64 count = std::clamp<qint64>(m_bytes.size() - offset, 0, length);
-        std::memcpy(into, m_bytes.data() + offset, size_t(count));
+        if (count > 0)
+            std::memcpy(into, m_bytes.data() + offset, size_t(count));
         return count;
     }
     bool readsInParallel() const override { return true; }

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 
-QString chooseExistingFile(QWidget *parent, const QString &caption, const QStringList &nameFilters)
+QString chooseExistingFile(QWidget *parent, const QString &caption, const QStringList &nameFilters,
+    const QString &selectedFilter)
 {
     // Built by hand: the static QFileDialog call cannot name its dialog.
     QFileDialog dialog(parent, caption);
@@ -11,6 +12,8 @@ QString chooseExistingFile(QWidget *parent, const QString &caption, const QStrin
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(nameFilters);
+    if (!selectedFilter.isEmpty())
+        dialog.selectNameFilter(selectedFilter);
     const QString startFolder = QStringLiteral("/home");
     if (QDir(startFolder).exists())
         dialog.setDirectory(startFolder);

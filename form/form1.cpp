@@ -1,13 +1,20 @@
 #include "form1.h"
 
 #include "collation.h"
+#include "eventhook.h"
+#include "highlightdelegate.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "textfit.h"
 #include "windowpictures.h"
 #include "workerpool.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeySequence>
@@ -15,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -48,6 +56,7 @@ Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
     resize(qMax(369, hint.width()), qMax(505, hint.height()));
 
     createConnections();
+    createConveniences();
     loadDefaultData();
 }
 
@@ -210,4 +219,99 @@ void Form1::pushButton3_clicked()
 void Form1::listView1_doubleClicked(const QModelIndex &)
 {
     pushButton1_clicked();
+}
+
+void Form1::createConveniences()
+{
+    new TextFitter(centralWidget(),
+        {pushButton1, pushButton2, textLabel1, listView1, lineEdit2, textLabel1_2, pushButton3,
+            lineEdit1});
+    listView1->setItemDelegate(new HighlightDelegate(listView1));
+    // The whole message, also where the bar cuts it (the launch failure's second line).
+    connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
+
+    // Typing can start at once; Down or Page Down goes on into the list.
+    lineEdit1->setFocus();
+    new EventHook(lineEdit1, [this](QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key != Qt::Key_Down && key != Qt::Key_PageDown) || m_resultModel->rowCount() == 0)
+            return false;
+        listView1->setFocus(Qt::TabFocusReason);
+        listView1->setCurrentIndex(m_resultModel->index(0, 0));
+        return true;
+    });
+    // Return or Enter on a row does what a double-click does.
+    new EventHook(listView1, [this](QEvent *event) {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !listView1->currentIndex().isValid())
+            return false;
+        listView1_doubleClicked(listView1->currentIndex());
+        return true;
+    });
+    auto *copy = new QAction(listView1);
+    copy->setObjectName(QStringLiteral("copyImageFileAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    listView1->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] { copyCell(0); });
+    listView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listView1, &QWidget::customContextMenuRequested, this, &Form1::showRowMenu);
+
+    // One local file dropped anywhere on the window is opened as File > Open opens it.
+    setAcceptDrops(true);
+    const auto droppedFile = [](const QMimeData *data) {
+        const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+        return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile()
+                                                              : QString();
+    };
+    for (QObject *target : {static_cast<QObject *>(this), static_cast<QObject *>(lineEdit1),
+             static_cast<QObject *>(lineEdit2)}) {
+        new EventHook(target, [this, droppedFile](QEvent *event) {
+            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+                auto *drag = static_cast<QDragMoveEvent *>(event);
+                if (droppedFile(drag->mimeData()).isEmpty())
+                    return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            if (event->type() == QEvent::Drop) {
+                auto *drop = static_cast<QDropEvent *>(event);
+                const QString path = droppedFile(drop->mimeData());
+                if (path.isEmpty())
+                    return false;
+                drop->acceptProposedAction();
+                openIndex(path);
+                return true;
+            }
+            return false;
+        });
+    }
+}
+
+void Form1::showRowMenu(const QPoint &at)
+{
+    const QModelIndex row = listView1->indexAt(at);
+    if (!row.isValid())
+        return;
+    listView1->setCurrentIndex(row);
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("rowMenu"));
+    connect(
+        menu.addAction(tr1("Copy Image File")), &QAction::triggered, this, [this] { copyCell(0); });
+    connect(menu.addAction(tr1("Copy Texture File")), &QAction::triggered, this,
+        [this] { copyCell(1); });
+    connect(menu.addAction(tr1("Launch SparkIV")), &QAction::triggered, this,
+        [this] { listView1_doubleClicked(listView1->currentIndex()); });
+    menu.exec(listView1->viewport()->mapToGlobal(at));
+}
+
+void Form1::copyCell(int column)
+{
+    const QModelIndex current = listView1->currentIndex();
+    if (current.isValid())
+        QGuiApplication::clipboard()->setText(m_resultModel->text(current.row(), column));
 }

@@ -68,6 +68,13 @@ private:
     void createMenus();
     void createConnections();
     void loadDefaultData();
+    // What a user of the window expects beyond its fixed parts: texts that fit, a keyboard
+    // path through the list, copying, a menu on rows, tooltips, dropping an index.
+    void createConveniences();
+    void showRowMenu(const QPoint &at);
+    void copyCell(int column);
+    // Loads `path` as File > Open does once its dialog has given it.
+    void openIndex(const QString &path);
     // Loads an index through the whole load, showing its progress on the status bar while
     // the window is on screen and the load takes long.
     IndexLoadResult loadIndex(const QString &path);

@@ -79,6 +79,11 @@ void Form1::fileOpen()
     // A cancelled dialog leaves the loaded index and the message as they are.
     if (path.isEmpty())
         return;
+    openIndex(path);
+}
+
+void Form1::openIndex(const QString &path)
+{
     // The loaded lines are replaced only by a file that could be read.
     const IndexLoadResult result = loadIndex(path);
     if (!result.ok()) {

@@ -20,22 +20,35 @@ QString failedToStart()
         "Failed to start SparkIV.\nCheck the location of the program is correct.");
 }
 
+const QString ExecutableFilter = QStringLiteral("Executable (*.exe)");
+const QString AllFilesFilter = QStringLiteral("All files (*)");
+
 QStringList programNameFilters()
 {
-    QStringList filters {QStringLiteral("Executable (*.exe)")};
-#if defined(Q_OS_LINUX) || defined(Q_OS_MACOS)
+    QStringList filters {ExecutableFilter};
+#ifndef Q_OS_WIN
     // Programs here carry no ".exe", so that filter alone could never pick one.
-    filters << QStringLiteral("All files (*)");
+    filters << AllFilesFilter;
 #endif
     return filters;
+}
+
+// What the dialog shows first: programs of this system.
+QString firstProgramFilter()
+{
+#ifdef Q_OS_WIN
+    return ExecutableFilter;
+#else
+    return AllFilesFilter;
+#endif
 }
 
 } // namespace
 
 void Form1::pushButton2_clicked()
 {
-    const QString chosen
-        = chooseExistingFile(this, QStringLiteral("Choose SparkIV"), programNameFilters());
+    const QString chosen = chooseExistingFile(
+        this, QStringLiteral("Choose SparkIV"), programNameFilters(), firstProgramFilter());
     if (!chosen.isNull())
         lineEdit2->setText(chosen);
 }

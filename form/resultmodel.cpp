@@ -131,9 +131,18 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    return shownText(lineAt(index.row()), index.column());
+    if (role == Qt::DisplayRole)
+        return shownText(lineAt(index.row()), index.column());
+    // The text without the mark of a cut: the first ShownUnits units of a longer one.
+    if (role == Qt::ToolTipRole) {
+        QString text = shownText(lineAt(index.row()), index.column());
+        if (text.size() > ShownUnits)
+            text.chop(1);
+        return text;
+    }
+    return {};
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -341,6 +342,54 @@ bool ResultView::event(QEvent *event)
         break;
     }
     return QAbstractItemView::event(event);
+}
+
+bool ResultView::viewportEvent(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip || !model())
+        return QAbstractItemView::viewportEvent(event);
+    // The whole text of a cell that does not fit, and nothing for one that does.
+    auto *help = static_cast<QHelpEvent *>(event);
+    const QModelIndex index = indexAt(help->pos());
+    QString tip;
+    if (index.isValid()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        if (needed > option.rect.width() || shown.endsWith(QChar(0x2026)))
+            tip = index.data(Qt::ToolTipRole).toString();
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    }
+    return true;
+}
+
+QItemSelectionModel::SelectionFlags ResultView::selectionCommand(
+    const QModelIndex &index, const QEvent *event) const
+{
+    const QItemSelectionModel::SelectionFlags flags
+        = QAbstractItemView::selectionCommand(index, event);
+    // One row is selected, and it is the current one: no way to unselect it, or to move
+    // the current row without the selection.
+    if (selectionMode() == SingleSelection && index.isValid()
+        && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+}
+
+void ResultView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid() && selectionMode() == SingleSelection
+        && !selectionModel()->isRowSelected(current.row(), current.parent()))
+        selectionModel()->select(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QSize ResultView::viewportSizeHint() const

@@ -17,6 +17,7 @@ struct LastDialog
     QString title;
     QStringList nameFilters;
     QString directory;
+    QString selectedFilter;
 };
 
 LastDialog &lastDialog()
@@ -35,7 +36,7 @@ void answerWhenOpen(const QString &path, int attemptsLeft)
         return;
     }
     lastDialog() = {dialog->objectName(), dialog->windowTitle(), dialog->nameFilters(),
-        dialog->directory().absolutePath()};
+        dialog->directory().absolutePath(), dialog->selectedNameFilter()};
     if (path.isNull()) {
         dialog->reject();
         return;
@@ -79,6 +80,11 @@ QStringList lastFileDialogNameFilters()
 QString lastFileDialogDirectory()
 {
     return lastDialog().directory;
+}
+
+QString lastFileDialogSelectedFilter()
+{
+    return lastDialog().selectedFilter;
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)

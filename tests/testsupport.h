@@ -14,6 +14,7 @@ QString lastFileDialogObjectName();
 QString lastFileDialogTitle();
 QStringList lastFileDialogNameFilters();
 QString lastFileDialogDirectory();
+QString lastFileDialogSelectedFilter();
 
 // Writes bytes to a file, creating folders as needed. Returns the file's path.
 QString writeFile(const QString &path, const QByteArray &bytes);

@@ -154,8 +154,9 @@ void TestCollation::orderFollowsTheCollator()
     if (lines.front().startsWith(QChar(QChar::ByteOrderMark)))
         lines.front().prepend(u'x');
     const QString text = lines.join(u'\n');
-    const QByteArray bytes
-        = utf16Text ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian) : markedUtf8(text);
+    const QByteArray bytes = utf16Text
+        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
+        : markedUtf8(text);
     // The test's collator is made from a QLocale, so no system locale need be installed.
     const QLocale language(locale);
     QCollator collator(language);

@@ -225,8 +225,9 @@ void TestLoadSearch::orderFollowsTheLanguage_data()
     QTest::addColumn<Rows>("rows");
 
     // UTF-8 by its mark, whatever the system's encoding.
-    const QByteArray fruit = "\xEF\xBB\xBF"
-                             "Banana.img:t\napple.img:t\nZebra.img:t\ncherry.img:t\n\xC3\x84rger.img:t\n";
+    const QByteArray fruit
+        = "\xEF\xBB\xBF"
+          "Banana.img:t\napple.img:t\nZebra.img:t\ncherry.img:t\n\xC3\x84rger.img:t\n";
     QTest::newRow("English, by image file")
         << "en_US" << fruit << 0
         << Rows {{"apple.img", "t"}, {u"Ärger.img"_qs, "t"}, {"Banana.img", "t"},

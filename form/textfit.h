@@ -1,0 +1,33 @@
+#ifndef TEXTFIT_H
+#define TEXTFIT_H
+
+#include <QList>
+#include <QObject>
+
+class QWidget;
+
+// Keeps the fixed texts of a group of widgets whole at their fixed sizes: chooses for the
+// group the largest point size, not above the platform's, at which every text fits its
+// widget, again whenever the font or the screen changes, and gives each widget whose text
+// is still cut a tooltip with the whole text.
+class TextFitter : public QObject
+{
+public:
+    // Sets the font of `group`, which holds `widgets`; lives as long as `group`.
+    TextFitter(QWidget *group, QList<QWidget *> widgets);
+
+    // Whether a widget shows its whole text at its size.
+    static bool textFits(const QWidget *widget);
+
+    void fit();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_group;
+    QList<QWidget *> m_widgets;
+    bool m_fitting = false;
+};
+
+#endif // TEXTFIT_H

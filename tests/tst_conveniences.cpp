@@ -1,0 +1,397 @@
+// What the window offers beyond its fixed parts, through the real widgets: texts that fit,
+// the keyboard path through the list, copying, the row menu, tooltips, dropping an index,
+// the browse dialog's first filter and the bold match in each cell.
+#include "form1.h"
+#include "highlightdelegate.h"
+#include "processwide.h"
+#include "resultmodel.h"
+#include "resultview.h"
+#include "textfit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+
+#include "testsupport.h"
+#include "windowsupport.h"
+
+namespace {
+
+// Records the launches that a key or a menu asks for, without starting anything.
+class LaunchRecordingForm : public Form1
+{
+public:
+    int launches = 0;
+    QString launchedImageFile;
+    void pushButton1_clicked() override
+    {
+        ++launches;
+        launchedImageFile = resultModel()->text(listView1->currentIndex().row(), 0);
+    }
+};
+
+const QByteArray sample = "b.img:brick\n"
+                          "a.img:moss\n"
+                          "c.img:slate_slate\n";
+
+// The width a widget's text takes, and the room it has, measured as the style draws it.
+QPair<int, int> textAndRoom(const QWidget *widget)
+{
+    const QFontMetrics metrics(widget->font());
+    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        return {metrics.size(Qt::TextShowMnemonic, button->text()).width(), room.width()};
+    }
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    if (label && label->textFormat() == Qt::RichText) {
+        QTextDocument document;
+        document.setDefaultFont(label->font());
+        document.setDocumentMargin(0);
+        document.setHtml(label->text());
+        return {int(std::ceil(document.idealWidth())), label->contentsRect().width()};
+    }
+    if (label)
+        return {metrics.horizontalAdvance(label->text()), label->contentsRect().width()};
+    return {0, 0};
+}
+
+void sendDrop(QWidget *target, const QList<QUrl> &urls, bool *accepted)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    *accepted = enter.isAccepted();
+    if (!*accepted)
+        return;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+} // namespace
+
+class TestConveniences : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void textsFitTheirWidgets();
+    void keyboardPath_data();
+    void keyboardPath();
+    void currentRowIsAlwaysSelected();
+    void rowMenu_data();
+    void rowMenu();
+    void tooltipsShowWholeTexts();
+    void dropOpensOneFile_data();
+    void dropOpensOneFile();
+    void browseShowsThisSystemsProgramsFirst();
+    void boldRuns_data();
+    void boldRuns();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_previousFolder;
+};
+
+void TestConveniences::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestConveniences::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    m_previousFolder = QDir::currentPath();
+    QDir::setCurrent(m_folder->path());
+    dataLines.reset();
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sample);
+}
+
+void TestConveniences::cleanup()
+{
+    QDir::setCurrent(m_previousFolder);
+    m_folder.reset();
+}
+
+// At the platform's font, and at twice the scale when run so, every fixed text is whole.
+void TestConveniences::textsFitTheirWidgets()
+{
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QList<QWidget *> widgets {window.pushButton1, window.pushButton2, window.textLabel1,
+        window.textLabel1_2, window.pushButton3};
+    for (QWidget *widget : widgets) {
+        const auto [text, room] = textAndRoom(widget);
+        QVERIFY2(text <= room,
+            qPrintable(QStringLiteral("%1: text %2 px, room %3 px at %4 pt, scale %5")
+                           .arg(widget->objectName())
+                           .arg(text)
+                           .arg(room)
+                           .arg(widget->font().pointSizeF())
+                           .arg(window.devicePixelRatio())));
+        QVERIFY(TextFitter::textFits(widget));
+        QVERIFY(widget->toolTip().isEmpty());
+    }
+    // Never larger than the platform's own size.
+    QVERIFY(window.pushButton1->font().pointSizeF() <= QApplication::font().pointSizeF());
+    // The geometry stays as it is.
+    QCOMPARE(window.pushButton1->geometry(), QRect(270, 430, 90, 20));
+    QCOMPARE(window.textLabel1->geometry(), QRect(11, 409, 100, 21));
+}
+
+void TestConveniences::keyboardPath_data()
+{
+    QTest::addColumn<int>("intoListKey");
+    QTest::addColumn<int>("launchKey");
+    QTest::newRow("Down, Return") << int(Qt::Key_Down) << int(Qt::Key_Return);
+    QTest::newRow("Page Down, Enter") << int(Qt::Key_PageDown) << int(Qt::Key_Enter);
+}
+
+void TestConveniences::keyboardPath()
+{
+    QFETCH(int, intoListKey);
+    QFETCH(int, launchKey);
+    LaunchRecordingForm window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    // Typing starts in the search field; the Tab order itself is unchanged.
+    QCOMPARE(QApplication::focusWidget(), window.lineEdit1);
+    QTest::keyClicks(window.lineEdit1, QStringLiteral(".img"));
+    QTest::keyClick(window.lineEdit1, Qt::Key_Return);
+    QCOMPARE(statusMessage(window), QStringLiteral("Found 3 results"));
+
+    QTest::keyClick(window.lineEdit1, Qt::Key(intoListKey));
+    QCOMPARE(QApplication::focusWidget(), window.listView1);
+    QCOMPARE(window.listView1->currentIndex().row(), 0);
+    QVERIFY(window.listView1->selectionModel()->isRowSelected(0, {}));
+    QTest::keyClick(window.listView1, Qt::Key_Down);
+    QCOMPARE(window.listView1->currentIndex().row(), 1);
+
+    QTest::keyClick(window.listView1, Qt::Key(launchKey));
+    QCOMPARE(window.launches, 1);
+    QCOMPARE(window.launchedImageFile, QStringLiteral("b.img"));
+
+    // Ctrl+C copies the current row's image file, exactly.
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(window.listView1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b.img"));
+}
+
+// No current row the launch would use without the user seeing it: the current row is the
+// selected one, however it moved there.
+void TestConveniences::currentRowIsAlwaysSelected()
+{
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QString());
+    window.listView1->setFocus();
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    QTest::keyClick(window.listView1, Qt::Key_Down, Qt::ControlModifier);
+    const int current = window.listView1->currentIndex().row();
+    QVERIFY(window.listView1->selectionModel()->isRowSelected(current, {}));
+    QCOMPARE(window.listView1->selectionModel()->selectedRows().size(), 1);
+    // Ctrl and a click on the current row would unselect it elsewhere.
+    const QPoint row
+        = window.listView1->visualRect(window.resultModel()->index(current, 0)).center();
+    QTest::mouseClick(window.listView1->viewport(), Qt::LeftButton, Qt::ControlModifier, row);
+    QVERIFY(window.listView1->selectionModel()->isRowSelected(current, {}));
+}
+
+void TestConveniences::rowMenu_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("launches");
+    QTest::newRow("Copy Image File") << "Copy Image File"
+                                     << "c.img" << 0;
+    QTest::newRow("Copy Texture File") << "Copy Texture File"
+                                       << "slate_slate" << 0;
+    QTest::newRow("Launch SparkIV") << "Launch SparkIV" << QString() << 1;
+}
+
+void TestConveniences::rowMenu()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, clipboard);
+    QFETCH(int, launches);
+    LaunchRecordingForm window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QGuiApplication::clipboard()->clear();
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *item : menu->actions()) {
+            offered += item->text();
+            if (item->text() == action)
+                item->trigger();
+        }
+        menu->close();
+    });
+    // The menu on the last row makes it current and acts on it.
+    const QRect row = window.listView1->visualRect(window.resultModel()->index(2, 0));
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row.center(),
+        window.listView1->viewport()->mapToGlobal(row.center()));
+    QApplication::sendEvent(window.listView1->viewport(), &menuEvent);
+    QCOMPARE(offered, (QStringList {"Copy Image File", "Copy Texture File", "Launch SparkIV"}));
+    QCOMPARE(window.listView1->currentIndex().row(), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+    QCOMPARE(window.launches, launches);
+}
+
+void TestConveniences::tooltipsShowWholeTexts()
+{
+    const QString longImage
+        = QStringLiteral("models/") + QString(130, u'x') + QStringLiteral(".img");
+    const QString hugeImage = QString(3000, u'y');
+    writeFile(QStringLiteral("vozevoviz_1.txt"),
+        (longImage + ":a\nshort.img:b\n" + hugeImage + ":c\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    // Columns as narrow as the view, so that the long texts do not fit.
+    window.listView1->header()->resizeSection(0, 120);
+    const auto tipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        const QRect cell = window.listView1->visualRect(window.resultModel()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(),
+            window.listView1->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(window.listView1->viewport(), &help);
+        // A cell that fits shows no tip and lets the event go.
+        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(shownRows(window).at(0).at(0), longImage);
+    QCOMPARE(tipAt(0, 0), longImage);
+    QCOMPARE(tipAt(1, 0), QString()); // "short.img" fits
+    QCOMPARE(tipAt(2, 0), hugeImage.left(1000));
+
+    // The status bar's whole message, its line break included.
+    window.lineEdit2->setText(QStringLiteral("/nowhere/viewer"));
+    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
+    window.pushButton1->click();
+    QCOMPARE(window.statusBar()->toolTip(),
+        QStringLiteral("Failed to start SparkIV.\nCheck the location of the program is correct."));
+}
+
+void TestConveniences::dropOpensOneFile_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("one index") << QStringList {"other.txt"} << true;
+    QTest::newRow("two files") << QStringList {"other.txt", "vozevoviz_1.txt"} << false;
+    QTest::newRow("not a local file") << QStringList {"https://oxbrook.example.org/x.txt"} << false;
+}
+
+void TestConveniences::dropOpensOneFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(bool, opens);
+    const QString other = writeFile(m_folder->filePath(QStringLiteral("other.txt")), "x.img:one\n");
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<QUrl> urls;
+    for (const QString &file : files)
+        urls += file.contains(u':') ? QUrl(file) : QUrl::fromLocalFile(m_folder->filePath(file));
+    // On the window, and on a field that would otherwise take the path as text.
+    for (QWidget *target :
+        {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.lineEdit1)}) {
+        dataLines.reset();
+        window.statusBar()->clearMessage();
+        bool accepted = false;
+        sendDrop(target, urls, &accepted);
+        QCOMPARE(accepted, opens);
+        if (opens) {
+            QCOMPARE(statusMessage(window), QStringLiteral("Loaded ") + other);
+            QVERIFY(dataLines);
+            QCOMPARE(dataLines->size(), 1);
+            QVERIFY(window.lineEdit1->text().isEmpty());
+        } else {
+            QVERIFY(!dataLines);
+        }
+    }
+}
+
+void TestConveniences::browseShowsThisSystemsProgramsFirst()
+{
+    Form1 window;
+    window.show();
+    answerNextFileDialog(QString());
+    window.pushButton2->click();
+#ifdef Q_OS_WIN
+    QCOMPARE(lastFileDialogSelectedFilter(), QStringLiteral("Executable (*.exe)"));
+#else
+    QCOMPARE(lastFileDialogNameFilters(),
+        (QStringList {QStringLiteral("Executable (*.exe)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(lastFileDialogSelectedFilter(), QStringLiteral("All files (*)"));
+#endif
+}
+
+void TestConveniences::boldRuns_data()
+{
+    using Runs = QList<QPair<int, int>>;
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<Runs>("runs");
+    QTest::newRow("several occurrences") << "slate" << 1 << Runs {{0, 5}, {6, 5}};
+    QTest::newRow("in the image file") << "c.im" << 0 << Runs {{0, 4}};
+    QTest::newRow("across the colon: in neither cell") << "img:slate" << 0 << Runs {};
+    QTest::newRow("across the colon, other cell") << "img:slate" << 1 << Runs {};
+    QTest::newRow("empty term") << "" << 1 << Runs {};
+}
+
+void TestConveniences::boldRuns()
+{
+    using Runs = QList<QPair<int, int>>;
+    QFETCH(QString, term);
+    QFETCH(int, column);
+    QFETCH(Runs, runs);
+    Form1 window;
+    searchFor(window, term);
+    const QModelIndex cell = window.resultModel()->index(
+        term.isEmpty() ? 2 : 0, column); // "c.img:slate_slate" is the only row, or the last
+    QVERIFY(cell.isValid());
+    QCOMPARE(
+        HighlightDelegate::boldRuns(cell.data().toString(), window.resultModel()->term()), runs);
+    // The bold is only drawn: the cell's text and what a copy takes stay plain.
+    QCOMPARE(cell.data().toString(),
+        column == 0 ? QStringLiteral("c.img") : QStringLiteral("slate_slate"));
+    QVERIFY(qobject_cast<HighlightDelegate *>(window.listView1->itemDelegateForIndex(cell)));
+    // The term is the one of the search that filled the list, not what is typed since.
+    window.lineEdit1->setText(QStringLiteral("something else"));
+    QCOMPARE(window.resultModel()->term(), term);
+}
+
+QTEST_MAIN(TestConveniences)
+#include "tst_conveniences.moc"

@@ -6,7 +6,7 @@
 ArgumentPassing platformArgumentPassing()
 {
 #ifdef Q_OS_WIN
-    return ArgumentPassing::CommandLineTail;
+    return ArgumentPassing::CommandLine;
 #else
     return ArgumentPassing::Separate;
 #endif
@@ -21,12 +21,15 @@ LaunchPlan makeLaunchPlan(
     const QString &location, const QString &imageFile, ArgumentPassing passing)
 {
     LaunchPlan plan;
-    if (location.isEmpty() || location.contains(QChar(0)) || imageFile.contains(QChar(0)))
+    if (location.isEmpty())
         return plan;
-    const bool commandLine = passing == ArgumentPassing::CommandLineTail;
+    plan.outcome = LaunchPlan::Outcome::CannotStart;
+    const bool commandLine = passing == ArgumentPassing::CommandLine;
     plan.workingDirectory = QFileInfo(location).absolutePath();
     if (commandLine)
         plan.workingDirectory = QDir::toNativeSeparators(plan.workingDirectory);
+    if (location.contains(QChar(0)) || imageFile.contains(QChar(0)))
+        return plan;
     // A quotation mark would end the quoted program early and let the rest name another
     // file; no Windows file name holds one.
     if (commandLine && location.contains(u'"'))
@@ -35,9 +38,12 @@ LaunchPlan makeLaunchPlan(
     // A bare name means the file in the current folder, never one found on the PATH.
     // QDir::absoluteFilePath leaves "." and ".." in place, so the name is not reinterpreted.
     plan.program = QDir::current().absoluteFilePath(location);
-    if (commandLine)
-        plan.nativeArguments = imageFile;
-    else
+    plan.outcome = LaunchPlan::Outcome::Start;
+    if (commandLine) {
+        plan.commandLine = QLatin1Char('"') + QDir::toNativeSeparators(plan.program)
+            + QStringLiteral("\" ") + imageFile;
+    } else {
         plan.arguments = QStringList {imageFile};
+    }
     return plan;
 }

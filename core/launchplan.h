@@ -7,27 +7,36 @@
 // How a process start hands over what follows the program.
 enum class ArgumentPassing {
     Separate, // each argument reaches the program as it is (POSIX exec)
-    CommandLineTail, // one command line that the program splits itself (Windows)
+    CommandLine, // one command line that the program splits itself (Windows)
 };
 
 // The passing of the platform this is built for.
 ArgumentPassing platformArgumentPassing();
 
-// Everything needed to start the viewer once on one image file, and nothing platform
-// specific beyond the choice of how the image file travels.
+// Everything needed to start the viewer once on one image file: whoever starts it only
+// hands these on.
 struct LaunchPlan
 {
-    // The file to run, made absolute so that no search path can stand in for it. Empty
-    // when the location cannot be handed to a process start unchanged.
+    enum class Outcome {
+        NoLocation, // nothing to start: no process is made
+        CannotStart, // the location cannot be handed to a process start unchanged
+        Start,
+    };
+    Outcome outcome = Outcome::NoLocation;
+
+    // The file to run, made absolute so that no search path can stand in for it.
     QString program;
     // With separate passing: the image file text as the one argument.
     QStringList arguments;
-    // With a command-line tail: the image file text, verbatim, after the program.
-    QString nativeArguments;
-    // The absolute folder of the program; not checked for existence.
+    // With a command line: all of it, the program in quotation marks, one blank, and the
+    // image file text verbatim.
+    QString commandLine;
+    // The absolute folder of the program, written as the system writes paths; not checked
+    // for existence.
     QString workingDirectory;
 
-    bool canStart() const { return !program.isEmpty(); }
+    bool makesProcess() const { return outcome != Outcome::NoLocation; }
+    bool canStart() const { return outcome == Outcome::Start; }
 };
 
 // `location` names the program, blanks and all; `imageFile` is passed through untouched.

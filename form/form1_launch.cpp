@@ -7,7 +7,6 @@
 
 #include "resultview.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QStatusBar>
@@ -58,26 +57,21 @@ void Form1::pushButton1_clicked()
     const QModelIndex current = listView1->currentIndex();
     if (!current.isValid())
         return;
-    const QString location = lineEdit2->text();
-    if (location.isEmpty()) {
+    const LaunchPlan plan
+        = makeLaunchPlan(lineEdit2->text(), m_resultModel->text(current.row(), 0));
+    if (!plan.makesProcess()) {
         statusBar()->showMessage(failedToStart());
         return;
     }
-
-    const LaunchPlan plan = makeLaunchPlan(location, m_resultModel->text(current.row(), 0));
     // Owned by the window and never deleted here: it goes when the window goes.
     auto *process = new QProcess(this);
     process->setWorkingDirectory(plan.workingDirectory);
     process->setProgram(plan.program);
     process->setArguments(plan.arguments);
 #ifdef Q_OS_WIN
-    process->setNativeArguments(plan.nativeArguments);
-    // Qt quotes the program only when it holds a blank and puts two blanks before the
-    // text; the viewer gets the program in quotation marks, one blank, the text as it is.
+    // Qt would build its own command line from the program and the arguments.
     process->setCreateProcessArgumentsModifier(
-        [commandLine = QLatin1Char('"') + QDir::toNativeSeparators(plan.program)
-                + QStringLiteral("\" ")
-                + plan.nativeArguments](QProcess::CreateProcessArguments *arguments) mutable {
+        [commandLine = plan.commandLine](QProcess::CreateProcessArguments *arguments) mutable {
             arguments->arguments = reinterpret_cast<wchar_t *>(commandLine.data());
         });
 #endif

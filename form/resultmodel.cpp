@@ -198,16 +198,34 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
     if (rows == 0 || prefix.isEmpty() || column < 0 || column >= LineStore::ColumnCount)
         return -1;
     const LineStore &lines = *m_lines;
+    const bool asciiPrefix
+        = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
     const auto startsWith = [&](int row) {
         const qsizetype line = lineAt(row);
         return lines.withUnits([&](const auto *units) {
             const auto *const begin = units + lines.lineStart(line);
             const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+            const auto *const field = begin + bounds.begin(column);
+            const qsizetype fieldLength = bounds.end(column) - bounds.begin(column);
+            // Most texts start in ASCII, where ignoring case is a matter of one bit; the
+            // first unit beyond it leaves the comparison to QString.
+            if (asciiPrefix) {
+                qsizetype i = 0;
+                for (; i < prefix.size() && i < fieldLength && field[i] < 0x80; ++i) {
+                    const auto lower
+                        = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
+                    if (lower(field[i]) != lower(prefix[i].unicode()))
+                        return false;
+                }
+                if (i == prefix.size())
+                    return true;
+                if (i == fieldLength)
+                    return false;
+            }
             // Enough units for the prefix in any case: UTF-8 needs at most three for a
             // UTF-16 unit, and case mapping may change the length a little.
             const qsizetype wanted = prefix.size() * 3 + 8;
-            const qsizetype length = std::min(bounds.end(column) - bounds.begin(column), wanted);
-            const auto *const field = begin + bounds.begin(column);
+            const qsizetype length = std::min(fieldLength, wanted);
             return unitsToString(field, cutAt(field, length))
                 .startsWith(prefix, Qt::CaseInsensitive);
         });

@@ -104,6 +104,8 @@ private slots:
     void keyboardPath_data();
     void keyboardPath();
     void currentRowIsAlwaysSelected();
+    void typeAhead_data();
+    void typeAhead();
     void rowMenu_data();
     void rowMenu();
     void tooltipsShowWholeTexts();
@@ -222,6 +224,45 @@ void TestConveniences::currentRowIsAlwaysSelected()
         = window.listView1->visualRect(window.resultModel()->index(current, 0)).center();
     QTest::mouseClick(window.listView1->viewport(), Qt::LeftButton, Qt::ControlModifier, row);
     QVERIFY(window.listView1->selectionModel()->isRowSelected(current, {}));
+}
+
+void TestConveniences::typeAhead_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("row");
+    // Rows: alpha.img, Apple.img, beta.img, Bravo.img, \u212Aelvin.img
+    QTest::newRow("first letter, any case") << "b" << 2;
+    QTest::newRow("the same letter again steps on") << "bb" << 3;
+    QTest::newRow("letters add up") << "bra" << 3;
+    QTest::newRow("a capital finds small letters") << "AP" << 1;
+    QTest::newRow("beyond ASCII, folded as Qt folds") << "kel" << 4;
+    QTest::newRow("nothing starts so: no move") << "z" << 0;
+}
+
+void TestConveniences::typeAhead()
+{
+    QFETCH(QString, keys);
+    QFETCH(int, row);
+    writeFile(QStringLiteral("vozevoviz_1.txt"),
+        "\xEF\xBB\xBF"
+        "beta.img:1\nApple.img:2\nBravo.img:3\nalpha.img:4\n\xE2\x84\xAA"
+        "elvin.img:5\n");
+    QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+    Form1 window;
+    QLocale::setDefault(QLocale::c());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QString());
+    window.listView1->setFocus();
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    QTest::keyClicks(window.listView1, keys);
+    QCOMPARE(window.listView1->currentIndex().row(), row);
+    QVERIFY(window.listView1->selectionModel()->isRowSelected(row, {}));
+    // Home and End reach the ends of the list.
+    QTest::keyClick(window.listView1, Qt::Key_End);
+    QCOMPARE(window.listView1->currentIndex().row(), 4);
+    QTest::keyClick(window.listView1, Qt::Key_Home);
+    QCOMPARE(window.listView1->currentIndex().row(), 0);
 }
 
 void TestConveniences::rowMenu_data()

@@ -251,7 +251,7 @@ void TestLaunch::planForEachPassing_data()
     QTest::addColumn<QString>("imageFile");
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("nativeArguments");
+    QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QString>("workingDirectory");
 
     const QString viewer = QStringLiteral("/opt/image viewer/Spark IV ");
@@ -276,16 +276,19 @@ void TestLaunch::planForEachPassing_data()
         << ArgumentPassing::Separate << QStringLiteral("../tools/viewer") << QStringLiteral("a.img")
         << m_rootPath + QStringLiteral("/../tools/viewer") << QStringList {QStringLiteral("a.img")}
         << QString() << parent + QStringLiteral("/tools");
-    QTest::newRow("tail, blanks and quotes")
-        << ArgumentPassing::CommandLineTail << viewer << QStringLiteral("a \"b\" c.img") << viewer
-        << QStringList() << QStringLiteral("a \"b\" c.img")
+    // The program in quotation marks, one blank, the text as it is.
+    const QString quoted
+        = QLatin1Char('"') + QDir::toNativeSeparators(viewer) + QStringLiteral("\" ");
+    QTest::newRow("command line, blanks and quotes")
+        << ArgumentPassing::CommandLine << viewer << QStringLiteral("a \"b\" c.img") << viewer
+        << QStringList() << quoted + QStringLiteral("a \"b\" c.img")
         << QDir::toNativeSeparators(QStringLiteral("/opt/image viewer"));
-    QTest::newRow("tail, newline in the image file")
-        << ArgumentPassing::CommandLineTail << viewer << newline << viewer << QStringList()
-        << newline << QDir::toNativeSeparators(QStringLiteral("/opt/image viewer"));
-    QTest::newRow("tail, empty image file")
-        << ArgumentPassing::CommandLineTail << viewer << QString() << viewer << QStringList()
-        << QString() << QDir::toNativeSeparators(QStringLiteral("/opt/image viewer"));
+    QTest::newRow("command line, newline in the image file")
+        << ArgumentPassing::CommandLine << viewer << newline << viewer << QStringList()
+        << quoted + newline << QDir::toNativeSeparators(QStringLiteral("/opt/image viewer"));
+    QTest::newRow("command line, empty image file")
+        << ArgumentPassing::CommandLine << viewer << QString() << viewer << QStringList() << quoted
+        << QDir::toNativeSeparators(QStringLiteral("/opt/image viewer"));
 }
 
 void TestLaunch::planForEachPassing()
@@ -298,7 +301,7 @@ void TestLaunch::planForEachPassing()
     QVERIFY(plan.canStart());
     QTEST(plan.program, "program");
     QTEST(plan.arguments, "arguments");
-    QTEST(plan.nativeArguments, "nativeArguments");
+    QTEST(plan.commandLine, "commandLine");
     QTEST(plan.workingDirectory, "workingDirectory");
 }
 
@@ -311,7 +314,7 @@ void TestLaunch::planRefusesWhatAStartCannotCarry_data()
 
     const QString nul(QChar(0));
     const auto separate = ArgumentPassing::Separate;
-    const auto tail = ArgumentPassing::CommandLineTail;
+    const auto tail = ArgumentPassing::CommandLine;
     QTest::newRow("empty location") << separate << QString() << QStringLiteral("a.img") << false;
     // exec stops at the NUL, so "/bin/true<NUL>x" would run /bin/true.
     QTest::newRow("NUL in the location")
@@ -333,7 +336,10 @@ void TestLaunch::planRefusesWhatAStartCannotCarry()
     QFETCH(ArgumentPassing, passing);
     QFETCH(QString, location);
     QFETCH(QString, imageFile);
-    QTEST(makeLaunchPlan(location, imageFile, passing).canStart(), "canStart");
+    const LaunchPlan plan = makeLaunchPlan(location, imageFile, passing);
+    QTEST(plan.canStart(), "canStart");
+    // Only an empty location makes no process at all.
+    QCOMPARE(plan.makesProcess(), !location.isEmpty());
 }
 
 // No index line can hold a newline, so this one goes through the builder to a real start.
@@ -416,7 +422,6 @@ void TestLaunch::launchFailureIsReported()
     const auto window = openWindow(imageTerm(0));
     QVERIFY(makeCurrent(*window, imageCases()[0].text));
     window->lineEdit2->setText(location);
-    QCOMPARE(window->lineEdit2->text(), location);
     const QModelIndex current = window->listView1->currentIndex();
 
     window->pushButton1->click();

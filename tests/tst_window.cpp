@@ -276,12 +276,14 @@ void TestWindow::sizeRules()
     QCOMPARE(window.windowTitle(), QStringLiteral("Oxbrook"));
     QVERIFY(window.windowIconText().isNull());
     QCOMPARE(window.maximumSize(), QSize(370, 505));
-    QCOMPARE(window.minimumSize(), QSize(0, 0));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), QSize(369, 505));
     window.resize(600, 600);
     QCOMPARE(window.size(), QSize(370, 505));
+    // No minimum size holds the window at its first size.
+    window.resize(200, 200);
+    QCOMPARE(window.size(), QSize(200, 200));
 }
 
 void TestWindow::triggers_data()

@@ -21,7 +21,7 @@ struct FieldBounds
 };
 
 // The fields of the line that starts at `line` and runs to its first CR or LF, or to
-// `end`: for Latin-1 or UTF-8 (uchar) and UTF-16 (char16_t) text.
+// `end`: for UTF-8 (uchar) and UTF-16 (char16_t) text.
 template<typename Char> FieldBounds fieldBounds(const Char *line, const Char *end);
 
 #endif // FIELDS_H

@@ -23,10 +23,9 @@ public:
     }
 
     // For whoever fills the set: 64 lines a word, lowest bit first. Words that different
-    // threads fill must not overlap; count it afterwards with recount().
+    // threads fill must not overlap; setCount() then tells how many lines are in it.
     quint64 *words() { return m_words.data(); }
     const quint64 *words() const { return m_words.data(); }
-    qsizetype wordCount() const { return qsizetype(m_words.size()); }
     void setCount(qsizetype count) { m_count = count; }
 
 private:

@@ -4,7 +4,6 @@
 #include <QtGlobal>
 
 #include <cstddef>
-#include <vector>
 
 // Makes the allocator hand every large block back to the system as soon as it is freed.
 // An index of millions of lines lives in a few large blocks; without this, glibc keeps
@@ -19,12 +18,5 @@ void preferHugePages(void *data, std::size_t bytes);
 // physical memory available, the address-space limit (RLIMIT_AS) less what is mapped, and
 // the control group's memory.max less its usage. -1 when nothing can be told.
 qint64 availableMemoryBytes();
-
-// A vector's room for `count` items, with huge pages preferred, before it is filled.
-template<typename T> void reserveLarge(std::vector<T> &vector, std::size_t count)
-{
-    vector.reserve(count);
-    preferHugePages(vector.data(), vector.capacity() * sizeof(T));
-}
 
 #endif // MEMORYPOLICY_H

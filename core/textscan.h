@@ -3,9 +3,7 @@
 
 #include <QtGlobal>
 
-#include <vector>
-
-// Scanning primitives over UTF-8 or Latin-1 (uchar) or UTF-16 (char16_t) text, vectorised
+// Scanning primitives over UTF-8 (uchar) or UTF-16 (char16_t) text, vectorised
 // where the processor allows.
 
 // The first '\n' or '\r' in [from, end), or end.

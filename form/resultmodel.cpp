@@ -94,7 +94,7 @@ QString ResultModel::text(int row, int column) const
     });
 }
 
-QString ResultModel::shownText(qsizetype line, int column) const
+ResultModel::ShownText ResultModel::shownText(qsizetype line, int column) const
 {
     const quint64 key = quint64(line) << 1 | quint64(column);
     const auto cached = m_shown.constFind(key);
@@ -103,14 +103,23 @@ QString ResultModel::shownText(qsizetype line, int column) const
     const LineStore &lines = *m_lines;
     // Measuring and drawing a field of millions of characters would freeze the window,
     // and converting it whole would hold all of it: only what is shown is converted.
-    QString shown = lines.withUnits([&](const auto *units) {
+    ShownText shown = lines.withUnits([&](const auto *units) {
         const auto *const begin = units + lines.lineStart(line);
         const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
         const qsizetype length = bounds.end(column) - bounds.begin(column);
         const auto *const field = begin + bounds.begin(column);
+        // A UTF-8 character of one UTF-16 unit takes at most three bytes.
+        const qsizetype enough = ShownUnits * (sizeof(*units) == 1 ? 3 : 1) + 1;
         if (length <= ShownUnits)
-            return unitsToString(field, length);
-        return unitsToString(field, cutAt(field, ShownUnits)) + Ellipsis;
+            return ShownText {unitsToString(field, length), false};
+        const qsizetype taken = cutAt(field, std::min(length, enough));
+        ShownText shown {unitsToString(field, taken), taken < length};
+        if (shown.text.size() > ShownUnits) {
+            const bool pairCut = shown.text[ShownUnits - 1].isHighSurrogate();
+            shown.text.truncate(pairCut ? ShownUnits - 1 : ShownUnits);
+            shown.cut = true;
+        }
+        return shown;
     });
     if (m_shown.size() >= ShownCells)
         m_shown.clear();
@@ -133,16 +142,13 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (role == Qt::DisplayRole)
-        return shownText(lineAt(index.row()), index.column());
-    // The text without the mark of a cut: the first ShownUnits units of a longer one.
-    if (role == Qt::ToolTipRole) {
-        QString text = shownText(lineAt(index.row()), index.column());
-        if (text.size() > ShownUnits)
-            text.chop(1);
-        return text;
-    }
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const ShownText shown = shownText(lineAt(index.row()), index.column());
+    // The tip: the text without the mark of a cut, the first ShownUnits of a longer one.
+    if (role == Qt::DisplayRole && shown.cut)
+        return shown.text + Ellipsis;
+    return shown.text;
 }
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -20,7 +20,8 @@ class ResultModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
-    // The longest text a cell shows; a longer field is shown cut, ending in "…".
+    // The most characters (UTF-16 units) a cell shows; a longer field is shown cut,
+    // ending in "…".
     static constexpr qsizetype ShownUnits = 1000;
 
     explicit ResultModel(WorkerPool &pool, QObject *parent = nullptr);
@@ -48,8 +49,13 @@ public:
     int findRowStartingWith(int column, const QString &prefix, int from) const;
 
 private:
-    // A cell's text as shown: whole, or cut.
-    QString shownText(qsizetype line, int column) const;
+    // A cell's text as shown: whole, or its start and whether it was cut.
+    struct ShownText
+    {
+        QString text;
+        bool cut;
+    };
+    ShownText shownText(qsizetype line, int column) const;
     void orderRows();
 
     WorkerPool &m_pool;
@@ -65,7 +71,7 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_headers[LineStore::ColumnCount];
     // The cells shown lately: painting asks for each many times.
-    mutable QHash<quint64, QString> m_shown;
+    mutable QHash<quint64, ShownText> m_shown;
 };
 
 #endif // RESULTMODEL_H

@@ -28,7 +28,6 @@ public:
     // Sorts the model and shows the sort on the header.
     void sortByColumn(int column, Qt::SortOrder order);
 
-    int rowHeight() const { return m_rowHeight; }
     // The first row in view, and how many rows fit wholly in view.
     int firstRowInView() const;
     int rowsInView() const;

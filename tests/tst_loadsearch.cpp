@@ -353,16 +353,24 @@ void TestLoadSearch::rowsSurviveALaterLoad()
 
 void TestLoadSearch::longFieldsAreShownCut()
 {
-    const QByteArray longName(5000, 'n');
-    writeFile(QStringLiteral("vozevoviz_1.txt"), "a.img:" + longName + "\n");
-    Form1 window;
-    ::search(window, QString());
-    const QString shown = window.resultModel()->index(0, 1).data().toString();
-    QCOMPARE(shown.size(), 1001);
-    QVERIFY(shown.startsWith(QString(1000, u'n')));
-    QCOMPARE(shown.back(), QChar(0x2026));
-    // What a launch reads stays whole.
-    QCOMPARE(window.resultModel()->text(0, 1), QString::fromLatin1(longName));
+    // A thousand characters are shown, whatever bytes they take.
+    for (const QString &unit : {QStringLiteral("n"), u"\u00E9"_qs, u"\u4E2D"_qs}) {
+        const QString longName = unit.repeated(5000);
+        writeFile(QStringLiteral("vozevoviz_1.txt"),
+            "\xEF\xBB\xBF"
+            "a.img:"
+                + longName.toUtf8() + "\n");
+        dataLines.reset();
+        Form1 window;
+        ::search(window, QString());
+        const QString shown = window.resultModel()->index(0, 1).data().toString();
+        QCOMPARE(shown, unit.repeated(1000) + QChar(0x2026));
+        // The tip holds the same start without the mark of the cut.
+        QCOMPARE(window.resultModel()->index(0, 1).data(Qt::ToolTipRole).toString(),
+            unit.repeated(1000));
+        // What a launch reads stays whole.
+        QCOMPARE(window.resultModel()->text(0, 1), longName);
+    }
 }
 
 QTEST_MAIN(TestLoadSearch)

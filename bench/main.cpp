@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -273,6 +275,22 @@ void press(QWidget *widget, Qt::Key key, const QString &text = QString())
     QApplication::sendEvent(widget, &up);
 }
 
+// Answers the next file dialog with `path`, as a user types it and presses Return.
+void answerFileDialog(const QString &path)
+{
+    QTimer::singleShot(1, [path] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *name
+            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            answerFileDialog(path);
+            return;
+        }
+        name->setText(path);
+        press(name, Qt::Key_Return);
+    });
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.2f\n", name, value);
@@ -378,7 +396,12 @@ int main(int argc, char *argv[])
         window->resultModel()->setResults(nullptr, LineSet(), QString());
         dataLines.reset();
         resetPeakRss();
-        figures["load_ms"].push_back(clock.time([&] { dataLines = loadWith(pool); }));
+        {
+            QElapsedTimer timer;
+            timer.start();
+            dataLines = loadWith(pool);
+            figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
         peakMb = std::max(peakMb, statusMb("VmHWM:"));
         if (round == 0 || round + 1 == rounds) {
             LineStorePtr held = dataLines;
@@ -407,10 +430,14 @@ int main(int argc, char *argv[])
             clock.time([&] { press(window->listView1, Qt::Key_T, QStringLiteral("t")); }));
         steadyMb = std::max(steadyMb, statusMb("VmRSS:"));
 
-        // A second load while the list still shows every row of the first.
+        // A second load while the list still shows every row of the first, through File >
+        // Open as the user does it, its dialog and the progress it paints included.
         resetPeakRss();
-        figures["reload_ms"].push_back(clock.time([&] { dataLines = loadWith(pool); }));
+        answerFileDialog(indexPath);
+        figures["open_ms"].push_back(clock.time([&] { window->fileOpenAction->trigger(); }));
         reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
+        if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
+            qFatal("File > Open did not load the index");
 
         for (const auto &[name, term] : {std::pair {"1pct", terms.onePercent},
                  std::pair {"none", terms.none}, std::pair {"all", terms.all}}) {

@@ -124,82 +124,80 @@ private:
     const Char *const m_units;
 };
 
-// One pass over every line: a text for each run of lines whose field is the same.
+// One pass over every line: a text for each run of lines whose field is the same. Each
+// slice of lines writes its texts where its first line stands, in tables sized for one
+// text a line, and the gaps between slices are closed after: no second copy of the tables.
 template<typename Char>
 ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
 {
     const ColumnReader<Char> reader(store, units);
-    const Slices slices(store.size(), pool);
+    const qsizetype lines = store.size();
+    const Slices slices(lines, pool);
     // Per unit value below 256: whether it orders without the collator.
     std::array<quint8, 256> plainUnit {};
     for (size_t unit = 0; unit < 128; ++unit)
         plainUnit[unit] = primaryRanks && (*primaryRanks)[unit] != 0;
-    struct Local
-    {
-        std::vector<FieldSpan> spans;
-        std::vector<quint32> runStarts;
-        std::vector<quint8> plain;
-        char16_t widest = 0;
-    };
-    std::vector<Local> locals(slices.count());
+
+    ColumnTexts texts;
+    texts.spans = UnitArray<FieldSpan>(size_t(lines));
+    texts.runStarts = UnitArray<quint32>(size_t(lines) + 1);
+    if (primaryRanks)
+        texts.plain = UnitArray<quint8>(size_t(lines));
+    std::vector<qsizetype> found(slices.count(), 0);
+    std::vector<char16_t> widest(slices.count(), 0);
     pool.run(slices.count(), [&](size_t k) {
-        // Filled on the thread's own and handed over at the end: neighbouring slices'
-        // records share cache lines.
-        Local local;
-        const size_t expected = size_t(slices.end(k) - slices.begin(k));
-        local.spans.reserve(expected);
-        local.runStarts.reserve(expected);
-        if (primaryRanks)
-            local.plain.reserve(expected);
+        const qsizetype first = slices.begin(k);
+        qsizetype count = 0;
+        char16_t widestUnit = 0;
         const Char *previous = nullptr;
         quint32 previousLength = 0;
-        for (qsizetype line = slices.begin(k); line < slices.end(k); ++line) {
+        for (qsizetype line = first; line < slices.end(k); ++line) {
             const auto [text, length] = reader.field(line, column);
             if (previous && length == previousLength && std::equal(text, text + length, previous))
                 continue;
             previous = text;
             previousLength = length;
-            local.spans.push_back({quint32(text - (units + store.lineStart(line))), length});
-            local.runStarts.push_back(quint32(line));
+            const size_t at = size_t(first + count++);
+            texts.spans[at] = {quint32(text - (units + store.lineStart(line))), length};
+            texts.runStarts[at] = quint32(line);
             if (primaryRanks) {
                 quint8 plain = 1;
                 for (quint32 i = 0; i < length; ++i) {
                     const char16_t unit = text[i];
                     plain &= unit < 256 ? plainUnit[unit] : quint8(0);
                 }
-                local.plain.push_back(plain);
+                texts.plain[at] = plain;
             } else {
-                char16_t widest = local.widest;
                 for (quint32 i = 0; i < length; ++i)
-                    widest = std::max<char16_t>(widest, text[i]);
-                local.widest = widest;
+                    widestUnit = std::max<char16_t>(widestUnit, text[i]);
             }
         }
-        locals[k] = std::move(local);
+        found[k] = count;
+        widest[k] = widestUnit;
     });
 
-    ColumnTexts texts;
-    std::vector<qsizetype> offsets(locals.size() + 1, 0);
-    for (size_t k = 0; k < locals.size(); ++k) {
-        offsets[k + 1] = offsets[k] + qsizetype(locals[k].spans.size());
-        texts.widest = std::max(texts.widest, locals[k].widest);
+    qsizetype count = 0;
+    for (size_t k = 0; k < slices.count(); ++k) {
+        const qsizetype from = slices.begin(k);
+        if (from != count) {
+            std::copy(texts.spans.begin() + from, texts.spans.begin() + from + found[k],
+                texts.spans.begin() + count);
+            std::copy(texts.runStarts.begin() + from, texts.runStarts.begin() + from + found[k],
+                texts.runStarts.begin() + count);
+            if (primaryRanks)
+                std::copy(texts.plain.begin() + from, texts.plain.begin() + from + found[k],
+                    texts.plain.begin() + count);
+        }
+        count += found[k];
+        texts.widest = std::max(texts.widest, widest[k]);
     }
-    texts.count = offsets.back();
-    texts.spans = UnitArray<FieldSpan>(size_t(texts.count));
-    texts.runStarts = UnitArray<quint32>(size_t(texts.count) + 1);
+    texts.count = count;
+    texts.spans.resize(size_t(count));
+    texts.runStarts.resize(size_t(count) + 1);
     if (primaryRanks)
-        texts.plain = UnitArray<quint8>(size_t(texts.count));
-    pool.run(locals.size(), [&](size_t k) {
-        Local &local = locals[k];
-        std::copy(local.spans.begin(), local.spans.end(), texts.spans.begin() + offsets[k]);
-        std::copy(
-            local.runStarts.begin(), local.runStarts.end(), texts.runStarts.begin() + offsets[k]);
-        if (primaryRanks)
-            std::copy(local.plain.begin(), local.plain.end(), texts.plain.begin() + offsets[k]);
-        local = Local();
-    });
-    texts.runStarts[size_t(texts.count)] = quint32(store.size());
+        texts.plain.resize(size_t(count));
+    texts.runStarts[size_t(count)] = quint32(lines);
     return texts;
 }
 

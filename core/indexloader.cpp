@@ -1,24 +1,35 @@
 #include "indexloader.h"
 
 #include "columnranking.h"
+#include "workerpool.h"
 
 #include <functional>
 #include <new>
+#include <optional>
 
 namespace {
 
 // The share of a load's time that reading and splitting take; ranking takes the rest.
 constexpr double ReadShare = 0.4;
+// How often the progress is told while the work goes on.
+constexpr int HeartbeatMs = 40;
 
 template<typename Read>
 IndexLoadResult load(
     const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
 {
     const std::function<void(double)> progress = options.progress;
+    double reached = 0;
     const auto report = [&](double fraction) {
+        reached = fraction;
         if (progress)
             progress(fraction);
     };
+    // Whoever follows the progress hears of it now and then, also in the middle of a step.
+    std::optional<WorkerPool::Heartbeat> heartbeat;
+    if (progress)
+        heartbeat.emplace(
+            pool, [&] { progress(reached); }, HeartbeatMs);
     options.pool = &pool;
     options.progress = [&](double fraction) { report(fraction * ReadShare); };
     try {

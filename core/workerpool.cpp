@@ -89,6 +89,22 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
         ++m_generation;
     }
     m_wake.notify_all();
+    if (m_beat && !m_threads.empty()) {
+        // The calling thread only keeps time: no piece it took could hold up a beat.
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto finished = [&] { return m_threadsDone == m_threads.size() && m_next >= count; };
+        while (!m_finished.wait_for(lock, std::chrono::milliseconds(m_beatIntervalMs), finished)) {
+            lock.unlock();
+            if (waiting)
+                waiting(m_done);
+            m_beat();
+            lock.lock();
+        }
+        m_piece = nullptr;
+        if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
+            std::rethrow_exception(failure);
+        return;
+    }
     auto lastReport = std::chrono::steady_clock::now();
     runPieces(count, piece, [&] {
         if (!waiting)
@@ -138,6 +154,18 @@ void WorkerPool::runPieces(std::size_t count, const std::function<void(std::size
         if (between)
             between();
     }
+}
+
+WorkerPool::Heartbeat::Heartbeat(WorkerPool &pool, std::function<void()> beat, int intervalMs)
+    : m_pool(pool)
+{
+    m_pool.m_beat = std::move(beat);
+    m_pool.m_beatIntervalMs = std::max(intervalMs, 1);
+}
+
+WorkerPool::Heartbeat::~Heartbeat()
+{
+    m_pool.m_beat = nullptr;
 }
 
 void WorkerPool::forRanges(std::size_t total, std::size_t grain,

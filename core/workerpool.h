@@ -37,6 +37,21 @@ public:
     void run(std::size_t count, const std::function<void(std::size_t)> &piece,
         const std::function<void(std::size_t)> &waiting, int intervalMs);
 
+    // While one lives, every job of the pool keeps the calling thread free and calls
+    // `beat` on it about every `intervalMs` until the job ends: a window that repaints from
+    // it never looks dead, however long the work takes.
+    class Heartbeat
+    {
+    public:
+        Heartbeat(WorkerPool &pool, std::function<void()> beat, int intervalMs);
+        ~Heartbeat();
+        Heartbeat(const Heartbeat &) = delete;
+        Heartbeat &operator=(const Heartbeat &) = delete;
+
+    private:
+        WorkerPool &m_pool;
+    };
+
     // Splits [0, total) into about threadCount() * 4 ranges of at least `grain` items and
     // runs piece(begin, end) for each.
     void forRanges(std::size_t total, std::size_t grain,
@@ -61,6 +76,8 @@ private:
     std::atomic<std::size_t> m_next {0};
     std::atomic<std::size_t> m_done {0};
     std::atomic<bool> m_failed {false};
+    std::function<void()> m_beat;
+    int m_beatIntervalMs = 0;
 };
 
 #endif // WORKERPOOL_H

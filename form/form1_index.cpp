@@ -15,8 +15,9 @@
 
 namespace {
 
-// A load that takes longer than this shows its progress.
-constexpr qint64 ShowProgressAfterMs = 300;
+// A load that takes longer than this shows its progress, painted before the window has
+// gone a third of a second without.
+constexpr qint64 ShowProgressAfterMs = 250;
 
 QString failedToLoad(const QString &name)
 {

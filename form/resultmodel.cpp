@@ -206,20 +206,36 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
     const LineStore &lines = *m_lines;
     const bool asciiPrefix
         = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const auto startsWith = [&](int row) {
-        const qsizetype line = lineAt(row);
+    const auto startsWith = [&](qsizetype line) {
         return lines.withUnits([&](const auto *units) {
             const auto *const begin = units + lines.lineStart(line);
-            const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+            const auto *const lineEnd = units + lines.lineStart(line + 1);
+            // The image file starts the line: an ASCII start is told without looking for
+            // where the field ends.
+            if (asciiPrefix && column == LineStore::ImageFileColumn) {
+                const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
+                for (qsizetype i = 0;; ++i) {
+                    if (i == prefix.size())
+                        return true;
+                    const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
+                    if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r'
+                        || unit == u'\n')
+                        return false;
+                    if (unit >= 0x80)
+                        break;
+                    if (lower(unit) != lower(prefix[i].unicode()))
+                        return false;
+                }
+            }
+            const FieldBounds bounds = fieldBounds(begin, lineEnd);
             const auto *const field = begin + bounds.begin(column);
             const qsizetype fieldLength = bounds.end(column) - bounds.begin(column);
             // Most texts start in ASCII, where ignoring case is a matter of one bit; the
             // first unit beyond it leaves the comparison to QString.
             if (asciiPrefix) {
+                const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
                 qsizetype i = 0;
                 for (; i < prefix.size() && i < fieldLength && field[i] < 0x80; ++i) {
-                    const auto lower
-                        = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
                     if (lower(field[i]) != lower(prefix[i].unicode()))
                         return false;
                 }
@@ -236,28 +252,37 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
                 .startsWith(prefix, Qt::CaseInsensitive);
         });
     };
-    // Rows are read in blocks spread over the pool; the first block with a match wins.
-    constexpr int BlockRows = 1 << 14;
-    const int blocks = (rows + BlockRows - 1) / BlockRows;
-    const int start = std::clamp(from, 0, rows - 1);
-    const int wave = m_pool.threadCount() * 2;
-    for (int firstBlock = 0; firstBlock < blocks; firstBlock += wave) {
-        const int count = std::min(wave, blocks - firstBlock);
-        std::vector<int> found(size_t(count), -1);
-        m_pool.run(size_t(count), [&](size_t k) {
-            const int block = firstBlock + int(k);
-            for (int i = block * BlockRows; i < std::min(rows, (block + 1) * BlockRows); ++i) {
-                const int row = (start + i) % rows;
-                if (startsWith(row)) {
-                    found[k] = row;
-                    return;
-                }
-            }
-        });
-        for (int row : found) {
-            if (row >= 0)
-                return row;
+    // The lines that start so, read in file order: in the order of the rows they would be
+    // read all over the text.
+    constexpr qsizetype LinesPerPiece = 64 * 1024;
+    LineSet starting(lines.size());
+    const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
+    m_pool.run(size_t(pieces), [&](size_t k) {
+        const qsizetype first = qsizetype(k) * LinesPerPiece;
+        for (qsizetype line = first; line < std::min(lines.size(), first + LinesPerPiece); ++line) {
+            if (startsWith(line))
+                starting.words()[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
         }
+    });
+    // Then the first row from `from` on, wrapping round, whose line is one of them: rows
+    // are read in blocks spread over the pool, and the first block with one wins.
+    constexpr int BlockRows = 1 << 16;
+    const int start = std::clamp(from, 0, rows - 1);
+    const int blocks = (rows + BlockRows - 1) / BlockRows;
+    std::vector<int> found(size_t(blocks), -1);
+    m_pool.run(size_t(blocks), [&](size_t k) {
+        const int end = std::min(rows, (int(k) + 1) * BlockRows);
+        for (int i = int(k) * BlockRows; i < end; ++i) {
+            const int row = int((qint64(start) + i) % rows);
+            if (starting.contains(lineAt(row))) {
+                found[k] = row;
+                return;
+            }
+        }
+    });
+    for (int row : found) {
+        if (row >= 0)
+            return row;
     }
     return -1;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide objects, in the order they must come into being: both data objects
 // before the image collection registers, and all of them before main.
 #include "processwide.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PROCESSWIDE_H
 #define PROCESSWIDE_H
 

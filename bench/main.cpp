@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a synthetic index and measures what a user of the window waits for: each figure
 // runs through the window's own code and stops only when the window has laid out and
 // painted what the action changed. Prints one "name: value" line per figure.

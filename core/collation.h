@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COLLATION_H
 #define COLLATION_H
 

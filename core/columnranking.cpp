@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "columnranking.h"
 
 #include "collation.h"
@@ -216,19 +217,42 @@ int compareKeys(const Keys &keys, qsizetype a, qsizetype b, qsizetype offset)
     return lengthA == lengthB ? 0 : lengthA < lengthB ? -1 : 1;
 }
 
+// The texts that a kind of key is made from: all of a column's, or those of `ids`.
+template<typename Char> class ColumnTextsView
+{
+public:
+    ColumnTextsView(const ColumnReader<Char> &reader, const ColumnTexts &texts, const quint32 *ids)
+        : m_reader(reader)
+        , m_texts(texts)
+        , m_ids(ids)
+    { }
+
+protected:
+    qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
+    const Char *units(qsizetype text) const { return m_reader.text(m_texts, text); }
+    quint32 unitCount(qsizetype text) const { return m_texts.spans[size_t(text)].length; }
+
+private:
+    const ColumnReader<Char> &m_reader;
+    const ColumnTexts &m_texts;
+    const quint32 *const m_ids;
+};
+
 // Keys over the texts' own code units, for the C locale: UTF-8 bytes, with the two lead
 // bytes of U+E000 to U+FFFF moved above those of four-byte sequences so that the bytes
 // compare as UTF-16 units do; or UTF-16 units, two bytes each.
-template<typename Char> class CodeUnitKeys
+template<typename Char> class CodeUnitKeys : public ColumnTextsView<Char>
 {
+    using ColumnTextsView<Char>::id;
+    using ColumnTextsView<Char>::units;
+    using ColumnTextsView<Char>::unitCount;
+
 public:
     // Keys may start at any multiple of this many bytes.
     static constexpr qsizetype UnitBytes = sizeof(Char);
 
     CodeUnitKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts, const quint32 *ids)
-        : m_reader(reader)
-        , m_texts(texts)
-        , m_ids(ids)
+        : ColumnTextsView<Char>(reader, texts, ids)
     {
         m_remap = sizeof(Char) == 1 && texts.widest >= 0xEE;
         for (int byte = 0; byte < 256; ++byte)
@@ -237,27 +261,24 @@ public:
         m_bytes[0xEF] = 0xF6;
     }
 
-    quint32 length(qsizetype i) const
-    {
-        return m_texts.spans[size_t(id(i))].length * quint32(sizeof(Char));
-    }
+    quint32 length(qsizetype i) const { return unitCount(id(i)) * quint32(sizeof(Char)); }
 
     quint64 keyAt(qsizetype i, qsizetype offset) const
     {
         const qsizetype text = id(i);
-        const Char *const units = m_reader.text(m_texts, text);
-        const qsizetype count = m_texts.spans[size_t(text)].length;
+        const Char *const from = units(text);
+        const qsizetype count = unitCount(text);
         quint64 key = 0;
         if constexpr (sizeof(Char) == 1) {
             const qsizetype available = std::clamp<qsizetype>(count - offset, 0, KeyBytes);
             if (available == KeyBytes && !m_remap)
-                return qFromBigEndian<quint64>(units + offset);
+                return qFromBigEndian<quint64>(from + offset);
             for (qsizetype b = 0; b < KeyBytes; ++b)
-                key = key << 8 | (b < available ? m_bytes[units[offset + b]] : 0);
+                key = key << 8 | (b < available ? m_bytes[from[offset + b]] : 0);
         } else {
             const qsizetype first = offset / 2;
             for (qsizetype u = 0; u < KeyBytes / 2; ++u)
-                key = key << 16 | (first + u < count ? units[first + u] : 0);
+                key = key << 16 | (first + u < count ? from[first + u] : 0);
         }
         return key;
     }
@@ -268,11 +289,6 @@ public:
     }
 
 private:
-    qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
-
-    const ColumnReader<Char> &m_reader;
-    const ColumnTexts &m_texts;
-    const quint32 *const m_ids;
     bool m_remap = false;
     std::array<quint8, 256> m_bytes {};
 };
@@ -280,29 +296,31 @@ private:
 // Keys for texts whose every unit orders without the collator: the primary rank of each
 // unit, a zero, then the tertiary rank of each unit. Byte for byte these compare as the
 // collator compares the texts.
-template<typename Char> class PlainCollationKeys
+template<typename Char> class PlainCollationKeys : public ColumnTextsView<Char>
 {
+    using ColumnTextsView<Char>::id;
+    using ColumnTextsView<Char>::units;
+    using ColumnTextsView<Char>::unitCount;
+
 public:
     static constexpr qsizetype UnitBytes = 1;
 
     PlainCollationKeys(const ColumnReader<Char> &reader, const ColumnTexts &texts,
         const quint32 *ids, const Collation &collation)
-        : m_reader(reader)
-        , m_texts(texts)
-        , m_ids(ids)
+        : ColumnTextsView<Char>(reader, texts, ids)
         , m_primary(collation.primaryRanks())
         , m_tertiary(collation.tertiaryRanks())
     { }
 
-    quint32 length(qsizetype i) const { return m_texts.spans[size_t(id(i))].length * 2 + 1; }
+    quint32 length(qsizetype i) const { return unitCount(id(i)) * 2 + 1; }
 
     quint64 keyAt(qsizetype i, qsizetype offset) const
     {
         const qsizetype text = id(i);
-        const Char *const units = m_reader.text(m_texts, text);
-        const qsizetype count = m_texts.spans[size_t(text)].length;
+        const Char *const from = units(text);
+        const qsizetype count = unitCount(text);
         if (offset + KeyBytes <= count) {
-            const Char *const u = units + offset;
+            const Char *const u = from + offset;
             const auto p = [&](int k) { return quint64(m_primary[u[k]]) << (56 - 8 * k); };
             return p(0) | p(1) | p(2) | p(3) | p(4) | p(5) | p(6) | p(7);
         }
@@ -310,9 +328,9 @@ public:
         for (qsizetype at = offset; at < offset + KeyBytes; ++at) {
             quint8 byte = 0;
             if (at < count)
-                byte = m_primary[units[at]];
+                byte = m_primary[from[at]];
             else if (at > count && at <= 2 * count)
-                byte = m_tertiary[units[at - count - 1]];
+                byte = m_tertiary[from[at - count - 1]];
             key = key << 8 | byte;
         }
         return key;
@@ -323,21 +341,16 @@ public:
         // Copies of one text are common, and equal units mean equal keys.
         const qsizetype x = id(a);
         const qsizetype y = id(b);
-        const quint32 length = m_texts.spans[size_t(x)].length;
-        if (length == m_texts.spans[size_t(y)].length) {
-            const Char *const textX = m_reader.text(m_texts, x);
-            if (std::equal(textX, textX + length, m_reader.text(m_texts, y)))
+        const quint32 length = unitCount(x);
+        if (length == unitCount(y)) {
+            const Char *const textX = units(x);
+            if (std::equal(textX, textX + length, units(y)))
                 return 0;
         }
         return compareKeys(*this, a, b, offset);
     }
 
 private:
-    qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
-
-    const ColumnReader<Char> &m_reader;
-    const ColumnTexts &m_texts;
-    const quint32 *const m_ids;
     const std::array<quint8, 128> &m_primary;
     const std::array<quint8, 128> &m_tertiary;
 };
@@ -469,6 +482,36 @@ private:
         qsizetype size() const { return end - begin; }
     };
 
+    // How the keys of items [0, count) differ from the first one's, and the longest key;
+    // keyOf(i) gives item i's key and length.
+    struct Spread
+    {
+        quint64 differing;
+        quint32 longest;
+    };
+    template<typename KeyOf> Spread spreadOf(qsizetype count, const KeyOf &keyOf)
+    {
+        const Slices slices(count, m_pool);
+        const quint64 first = keyOf(0).first;
+        std::vector<Spread> seen(slices.count(), Spread {0, 0});
+        m_pool.run(slices.count(), [&](size_t k) {
+            // Summed up on the thread's own: neighbouring slices share cache lines.
+            Spread local {0, 0};
+            for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
+                const auto [key, length] = keyOf(i);
+                local.differing |= key ^ first;
+                local.longest = std::max(local.longest, length);
+            }
+            seen[k] = local;
+        });
+        Spread all {0, 0};
+        for (const Spread &part : seen) {
+            all.differing |= part.differing;
+            all.longest = std::max(all.longest, part.longest);
+        }
+        return all;
+    }
+
     // Where the keys first differ: bytes that every key shares order nothing. Rounded
     // down to whole units of the keys.
     qsizetype firstDifferingOffset()
@@ -476,25 +519,12 @@ private:
         if (m_count < 2)
             return 0;
         for (qsizetype offset = 0;; offset += KeyBytes) {
-            const quint64 first = m_keys.keyAt(0, offset);
-            std::vector<quint64> seen(m_slices.count(), 0);
-            std::vector<quint32> longest(m_slices.count(), 0);
-            m_pool.run(m_slices.count(), [&](size_t k) {
-                // Summed up on the thread's own: neighbouring slices share cache lines.
-                quint64 bits = 0;
-                quint32 length = 0;
-                for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
-                    bits |= m_keys.keyAt(i, offset) ^ first;
-                    length = std::max(length, m_lengths[size_t(i)]);
-                }
-                seen[k] = bits;
-                longest[k] = length;
+            const Spread spread = spreadOf(m_count, [&](qsizetype i) {
+                return std::pair(m_keys.keyAt(i, offset), m_lengths[size_t(i)]);
             });
-            quint64 differing = 0;
-            for (quint64 bits : seen)
-                differing |= bits;
+            const quint64 differing = spread.differing;
             if (differing == 0) {
-                if (*std::max_element(longest.begin(), longest.end()) <= offset + KeyBytes)
+                if (spread.longest <= offset + KeyBytes)
                     return offset;
                 continue;
             }
@@ -577,25 +607,14 @@ private:
         std::vector<Run> &large, std::vector<Run> &tied)
     {
         quint32 *const order = m_sorted.order.data();
-        const quint64 first = m_levelKeys[order[run.begin]];
         const Slices slices(run.size(), m_pool);
-        std::vector<quint64> seen(slices.count(), 0);
-        std::vector<quint32> longest(slices.count(), 0);
-        m_pool.run(slices.count(), [&](size_t k) {
-            quint64 bits = 0;
-            quint32 length = 0;
-            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i) {
-                bits |= m_levelKeys[order[i]] ^ first;
-                length = std::max(length, m_lengths[order[i]]);
-            }
-            seen[k] = bits;
-            longest[k] = length;
+        const Spread spread = spreadOf(run.size(), [&](qsizetype i) {
+            const quint32 id = order[run.begin + i];
+            return std::pair(m_levelKeys[id], m_lengths[id]);
         });
-        quint64 differing = 0;
-        for (quint64 bits : seen)
-            differing |= bits;
+        const quint64 differing = spread.differing;
         if (differing == 0) {
-            if (*std::max_element(longest.begin(), longest.end()) > offset + KeyBytes)
+            if (spread.longest > offset + KeyBytes)
                 tied.push_back(run);
             else
                 groupByLength(run);

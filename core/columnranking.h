@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef COLUMNRANKING_H
 #define COLUMNRANKING_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef FIELDS_H
 #define FIELDS_H
 

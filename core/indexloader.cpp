@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexloader.h"
 
 #include "columnranking.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef INDEXLOADER_H
 #define INDEXLOADER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "indexreader.h"
 
 #include "linesplitter.h"
@@ -34,6 +35,22 @@ constexpr qsizetype SlackBytes = LineStore::PaddingBytes + 8;
 // ranks and orders, and the ranking's work tables.
 constexpr qint64 PeakBytesPerLine = 24;
 
+// Reads `length` bytes into `into` through readSome(to, count, done), which reads some of
+// them and returns how many, 0 at the end, -1 on failure. Fewer only at the end.
+template<typename ReadSome> qint64 readFully(char *into, qint64 length, const ReadSome &readSome)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 got = readSome(into + done, length - done, done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 // Whatever holds the bytes: a file read piece by piece, or bytes in memory.
 class ByteSource
 {
@@ -55,32 +72,20 @@ public:
     qint64 readAt(qint64 offset, char *into, qint64 length) override
     {
 #ifdef Q_OS_UNIX
-        qint64 done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(
-                m_file.handle(), into + done, size_t(length - done), off_t(offset + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            done += got;
-        }
-        return done;
+        // Reads at the offset without moving the file's position, so threads may share it.
+        return readFully(into, length, [&](char *to, qint64 count, qint64 done) {
+            for (;;) {
+                const ssize_t got
+                    = ::pread(m_file.handle(), to, size_t(count), off_t(offset + done));
+                if (got >= 0 || errno != EINTR)
+                    return qint64(got);
+            }
+        });
 #else
         if (!m_file.seek(offset))
             return -1;
-        qint64 done = 0;
-        while (done < length) {
-            const qint64 got = m_file.read(into + done, length - done);
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            done += got;
-        }
-        return done;
+        return readFully(
+            into, length, [&](char *to, qint64 count, qint64) { return m_file.read(to, count); });
 #endif
     }
 

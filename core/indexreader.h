@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef INDEXREADER_H
 #define INDEXREADER_H
 

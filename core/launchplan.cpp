@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "launchplan.h"
 
 #include <QDir>

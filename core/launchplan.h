@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LAUNCHPLAN_H
 #define LAUNCHPLAN_H
 

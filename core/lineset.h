@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LINESET_H
 #define LINESET_H
 

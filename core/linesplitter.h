@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LINESPLITTER_H
 #define LINESPLITTER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "linestore.h"
 
 #include "linestorewriter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LINESTORE_H
 #define LINESTORE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef LINESTOREWRITER_H
 #define LINESTOREWRITER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MATCHER_H
 #define MATCHER_H
 

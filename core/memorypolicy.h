@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MEMORYPOLICY_H
 #define MEMORYPOLICY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef RADIXSORT_H
 #define RADIXSORT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "roworder.h"
 
 #include "workerpool.h"

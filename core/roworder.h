@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ROWORDER_H
 #define ROWORDER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TEXTSCAN_H
 #define TEXTSCAN_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef UNITARRAY_H
 #define UNITARRAY_H
 

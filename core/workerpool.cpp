@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "workerpool.h"
 
 #include <algorithm>

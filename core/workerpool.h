@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WORKERPOOL_H
 #define WORKERPOOL_H
 

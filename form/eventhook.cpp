@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "eventhook.h"
 
 EventHook::EventHook(QObject *watched, Handler handler)

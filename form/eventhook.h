@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef EVENTHOOK_H
 #define EVENTHOOK_H
 

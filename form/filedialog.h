@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef FILEDIALOG_H
 #define FILEDIALOG_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef FORM1_H
 #define FORM1_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading an index and searching it.
 #include "form1.h"
 

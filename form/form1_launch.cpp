@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing SparkIV and launching it on the current row.
 #include "form1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "highlightdelegate.h"
 
 #include "resultmodel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef HIGHLIGHTDELEGATE_H
 #define HIGHLIGHTDELEGATE_H
 

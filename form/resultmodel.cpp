@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resultmodel.h"
 
 #include "fields.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef RESULTMODEL_H
 #define RESULTMODEL_H
 

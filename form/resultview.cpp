@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "resultview.h"
 
 #include "resultmodel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef RESULTVIEW_H
 #define RESULTVIEW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "textfit.h"
 
 #include <QAbstractButton>

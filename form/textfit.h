@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef TEXTFIT_H
 #define TEXTFIT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads any bytes as an index, then checks the lines, the field split, each column's
 // order, the matcher and the row filter against plain reference code, and the load spread
 // over threads against the load on one.

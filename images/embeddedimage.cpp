@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "embeddedimage.h"
 #include "embeddedimagetable.h"
 

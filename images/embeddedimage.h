@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef EMBEDDEDIMAGE_H
 #define EMBEDDEDIMAGE_H
 

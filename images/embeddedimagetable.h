@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef EMBEDDEDIMAGETABLE_H
 #define EMBEDDEDIMAGETABLE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef IMAGECOLLECTION_H
 #define IMAGECOLLECTION_H
 

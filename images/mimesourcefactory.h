@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef MIMESOURCEFACTORY_H
 #define MIMESOURCEFACTORY_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mimesourcefactory_lanternfold.h"
 
 #include "embeddedimagetable.h"

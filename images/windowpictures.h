@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WINDOWPICTURES_H
 #define WINDOWPICTURES_H
 

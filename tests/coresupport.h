@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef CORESUPPORT_H
 #define CORESUPPORT_H
 

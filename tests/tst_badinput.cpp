@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile files through both loads, and hostile terms through the search, in the real
 // window: nothing crashes or hangs, every failure is reported, and nothing is lost.
 #include "collation.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order of each column against the collator itself: random texts of many scripts,
 // ranked by the load and by a plain stable sort through QCollator, in several languages.
 #include "collation.h"

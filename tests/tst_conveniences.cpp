@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window offers beyond its fixed parts, through the real widgets: texts that fit,
 // the keyboard path through the list, copying, the row menu, tooltips, dropping an index,
 // the browse dialog's first filter and the bold match in each cell.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pictures compiled into the program: the window's three pictures, the named image
 // collection behind the default factory, and rich text that shows a collection picture.
 #include "embeddedimage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading an index: encodings, line ends, which lines are kept, and what a load refuses.
 #include "indexreader.h"
 #include "workerpool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Choosing the viewer and starting it on the current row, through the real window and a
 // stand-in program that records its working folder and arguments.
 #include "form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading an index into the window and searching it, through the real widgets.
 #include "form1.h"
 #include "processwide.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files that carry the program's pictures outside it: the committed PNG artwork, the
 // Windows icon file, and what `cmake --install` puts on a Linux desktop.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting a line into its shown fields, matching a term, and filtering the rows.
 #include "fields.h"
 #include "matcher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as built: widgets, texts, actions, menus, and what each trigger reaches.
 #include "form1.h"
 #include "resultmodel.h"

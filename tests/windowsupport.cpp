@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windowsupport.h"
 
 #include "form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef WINDOWSUPPORT_H
 #define WINDOWSUPPORT_H
 

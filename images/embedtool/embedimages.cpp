@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the committed artwork into a C++ source for the build tree:
 //   oxbrook-embed-images <output.cpp> <window icon> <Open icon> <Find icon> [name=png ...]
 // The three window pictures go in as their PNG bytes; each name=png pair becomes a record of

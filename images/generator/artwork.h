@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ARTWORK_H
 #define ARTWORK_H
 

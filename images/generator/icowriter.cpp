@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "icowriter.h"
 
 #include <QtEndian>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ICOWRITER_H
 #define ICOWRITER_H
 

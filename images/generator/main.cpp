@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Draws the program's artwork and writes the files that the build embeds and installs:
 //   oxbrook-draw-artwork <artwork folder> <packaging folder>
 // The output is committed, so a normal build never runs this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef PNGWRITER_H
 #define PNGWRITER_H
 

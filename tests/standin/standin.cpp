@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the outside viewer in the launch tests. It appends what it was started
 // with to the file named by OXBROOK_STANDIN_RECORD, as NUL-separated fields (no path or
 // argument can hold a NUL):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the outside viewer in the Windows launch tests. It appends how it was
 // started to the file named by OXBROOK_STANDIN_RECORD, as UTF-8 fields each ended by a NUL
 // (no command line, argument or folder can hold one):

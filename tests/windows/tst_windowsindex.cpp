@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An index on Windows: without a byte-order mark its text is in the ANSI code page, and
 // File > Open takes paths with drive letters and backslashes.
 #include "form1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the viewer on Windows, through the real window: the command line it is given
 // (the program in quotation marks, one blank, the image file text as it stands), how a C
 // runtime splits that line, and the folder it runs in. A stand-in program records all three.

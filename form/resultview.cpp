@@ -2,7 +2,9 @@
 #include "resultview.h"
 
 #include "resultmodel.h"
+#include "resultviewaccessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -18,6 +20,7 @@ ResultView::ResultView(QWidget *parent)
     : QAbstractItemView(parent)
     , m_header(new QHeaderView(Qt::Horizontal, this))
 {
+    ResultViewAccessible::install();
     m_header->setSectionsClickable(true);
     m_header->setSortIndicatorShown(true);
     m_header->setHighlightSections(false);
@@ -162,6 +165,10 @@ void ResultView::keyboardSearch(const QString &search)
 void ResultView::reset()
 {
     QAbstractItemView::reset();
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent change(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&change);
+    }
     m_typed.clear();
     verticalScrollBar()->setValue(0);
     updateRowHeight();

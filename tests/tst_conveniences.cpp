@@ -9,6 +9,7 @@
 #include "resultview.h"
 #include "textfit.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>

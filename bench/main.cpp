@@ -73,7 +73,7 @@ void writePaths(QFile &file, qint64 lineCount, QRandomGenerator &random)
         "tree", "rock", "cart", "boat", "sign", "fence", "wall", "roof", "bush"};
     const std::vector<QByteArray> parts {"body", "glass", "wheel", "trim", "decal", "light", "seat",
         "dash", "metal", "wood", "paint", "dirt", "rust", "logo"};
-    const std::vector<QByteArray> suffixes {"d", "n", "s", "spec", "a"};
+    const std::vector<QByteArray> suffixes {"d", "n", "s", "specular", "a"};
     QByteArray out;
     std::vector<QByteArray> recent;
     const auto number

@@ -90,10 +90,12 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
         ++m_generation;
     }
     m_wake.notify_all();
+    // Every thread takes part in every job and leaves it before the next one begins, so
+    // no thread can still hold this job's piece when the caller's next job replaces it.
+    const auto finished = [&] { return m_threadsDone == m_threads.size(); };
     if (m_beat && !m_threads.empty()) {
         // The calling thread only keeps time: no piece it took could hold up a beat.
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto finished = [&] { return m_threadsDone == m_threads.size() && m_next >= count; };
         while (!m_finished.wait_for(lock, std::chrono::milliseconds(m_beatIntervalMs), finished)) {
             lock.unlock();
             if (waiting)
@@ -101,32 +103,26 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
             m_beat();
             lock.lock();
         }
-        m_piece = nullptr;
-        if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
-            std::rethrow_exception(failure);
-        return;
-    }
-    auto lastReport = std::chrono::steady_clock::now();
-    runPieces(count, piece, [&] {
-        if (!waiting)
-            return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastReport >= std::chrono::milliseconds(intervalMs)) {
-            lastReport = now;
-            waiting(m_done);
-        }
-    });
-    // Every thread takes part in every job and leaves it before the next one begins, so
-    // no thread can still hold this job's piece when the caller's next job replaces it.
-    const auto finished = [&] { return m_threadsDone == m_threads.size(); };
-    if (!spinUntil(finished)) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_finished.wait_for(
-            lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
-            if (waiting) {
-                lock.unlock();
+    } else {
+        auto lastReport = std::chrono::steady_clock::now();
+        runPieces(count, piece, [&] {
+            if (!waiting)
+                return;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastReport >= std::chrono::milliseconds(intervalMs)) {
+                lastReport = now;
                 waiting(m_done);
-                lock.lock();
+            }
+        });
+        if (!spinUntil(finished)) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_finished.wait_for(
+                lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
+                if (waiting) {
+                    lock.unlock();
+                    waiting(m_done);
+                    lock.lock();
+                }
             }
         }
     }

@@ -26,6 +26,22 @@ qsizetype cutAt(const char16_t *units, qsizetype length)
     return length > 0 && QChar::isHighSurrogate(units[length - 1]) ? length - 1 : length;
 }
 
+char16_t asciiLower(char16_t unit)
+{
+    return unit >= 'A' && unit <= 'Z' ? unit | 0x20 : unit;
+}
+
+// Calls f(units, length) with field `column` of `line`.
+template<typename Function>
+decltype(auto) withField(const LineStore &lines, qsizetype line, int column, Function &&f)
+{
+    return lines.withUnits([&](const auto *units) {
+        const auto *const begin = units + lines.lineStart(line);
+        const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+        return f(begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+    });
+}
+
 } // namespace
 
 ResultModel::ResultModel(WorkerPool &pool, QObject *parent)
@@ -85,14 +101,8 @@ QString ResultModel::text(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= LineStore::ColumnCount)
         return {};
-    const LineStore &lines = *m_lines;
-    const qsizetype line = lineAt(row);
-    return lines.withUnits([&](const auto *units) {
-        const auto *const begin = units + lines.lineStart(line);
-        const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
-        return unitsToString(
-            begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
-    });
+    return withField(*m_lines, lineAt(row), column,
+        [](const auto *field, qsizetype length) { return unitsToString(field, length); });
 }
 
 ResultModel::ShownText ResultModel::shownText(qsizetype line, int column) const
@@ -101,16 +111,11 @@ ResultModel::ShownText ResultModel::shownText(qsizetype line, int column) const
     const auto cached = m_shown.constFind(key);
     if (cached != m_shown.constEnd())
         return *cached;
-    const LineStore &lines = *m_lines;
     // Measuring and drawing a field of millions of characters would freeze the window,
     // and converting it whole would hold all of it: only what is shown is converted.
-    ShownText shown = lines.withUnits([&](const auto *units) {
-        const auto *const begin = units + lines.lineStart(line);
-        const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
-        const qsizetype length = bounds.end(column) - bounds.begin(column);
-        const auto *const field = begin + bounds.begin(column);
+    ShownText shown = withField(*m_lines, line, column, [](const auto *field, qsizetype length) {
         // A UTF-8 character of one UTF-16 unit takes at most three bytes.
-        const qsizetype enough = ShownUnits * (sizeof(*units) == 1 ? 3 : 1) + 1;
+        const qsizetype enough = ShownUnits * (sizeof(*field) == 1 ? 3 : 1) + 1;
         if (length <= ShownUnits)
             return ShownText {unitsToString(field, length), false};
         const qsizetype taken = cutAt(field, std::min(length, enough));
@@ -207,37 +212,38 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
     const LineStore &lines = *m_lines;
     const bool asciiPrefix
         = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    const auto startsWith = [&](qsizetype line) {
+    // The image file starts the line: an ASCII start is told without looking for where
+    // the field ends. 1 or 0 for a sure answer, -1 for none.
+    const auto imageFileStartsWith = [&](qsizetype line) {
         return lines.withUnits([&](const auto *units) {
             const auto *const begin = units + lines.lineStart(line);
             const auto *const lineEnd = units + lines.lineStart(line + 1);
-            // The image file starts the line: an ASCII start is told without looking for
-            // where the field ends.
-            if (asciiPrefix && column == LineStore::ImageFileColumn) {
-                const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
-                for (qsizetype i = 0;; ++i) {
-                    if (i == prefix.size())
-                        return true;
-                    const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
-                    if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r'
-                        || unit == u'\n')
-                        return false;
-                    if (unit >= 0x80)
-                        break;
-                    if (lower(unit) != lower(prefix[i].unicode()))
-                        return false;
-                }
+            for (qsizetype i = 0;; ++i) {
+                if (i == prefix.size())
+                    return 1;
+                const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
+                if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r'
+                    || unit == u'\n')
+                    return 0;
+                if (unit >= 0x80)
+                    return -1;
+                if (asciiLower(unit) != asciiLower(prefix[i].unicode()))
+                    return 0;
             }
-            const FieldBounds bounds = fieldBounds(begin, lineEnd);
-            const auto *const field = begin + bounds.begin(column);
-            const qsizetype fieldLength = bounds.end(column) - bounds.begin(column);
+        });
+    };
+    const auto startsWith = [&](qsizetype line) {
+        if (asciiPrefix && column == LineStore::ImageFileColumn) {
+            if (const int sure = imageFileStartsWith(line); sure >= 0)
+                return sure == 1;
+        }
+        return withField(lines, line, column, [&](const auto *field, qsizetype fieldLength) {
             // Most texts start in ASCII, where ignoring case is a matter of one bit; the
             // first unit beyond it leaves the comparison to QString.
             if (asciiPrefix) {
-                const auto lower = [](char16_t c) { return c >= 'A' && c <= 'Z' ? c | 0x20 : c; };
                 qsizetype i = 0;
                 for (; i < prefix.size() && i < fieldLength && field[i] < 0x80; ++i) {
-                    if (lower(field[i]) != lower(prefix[i].unicode()))
+                    if (asciiLower(field[i]) != asciiLower(prefix[i].unicode()))
                         return false;
                 }
                 if (i == prefix.size())

@@ -65,21 +65,6 @@ struct Item
     quint32 length;
 };
 
-// The texts in order: positions of texts, and where a text differs from the one before.
-struct SortedTexts
-{
-    UnitArray<quint32> order;
-    UnitArray<quint8> groupStart; // 1 where order[i] is not equal to order[i - 1]
-
-    explicit SortedTexts(qsizetype count = 0)
-        : order(size_t(count))
-        , groupStart(size_t(count))
-    {
-        std::fill(groupStart.begin(), groupStart.end(), quint8(0));
-    }
-    qsizetype size() const { return qsizetype(order.size()); }
-};
-
 // Fixed-size slices of [0, total), for work spread over a pool.
 struct Slices
 {
@@ -93,6 +78,53 @@ struct Slices
     size_t count() const { return size_t((total + size - 1) / size); }
     qsizetype begin(size_t k) const { return qsizetype(k) * size; }
     qsizetype end(size_t k) const { return std::min(total, qsizetype(k + 1) * size); }
+};
+
+// Tables of millions of items are filled by the whole pool: the first touch of fresh
+// memory costs as much as the writing.
+template<typename T> void fillInParallel(UnitArray<T> &items, T value, WorkerPool &pool)
+{
+    const Slices slices(qsizetype(items.size()), pool, 1 << 16);
+    pool.run(slices.count(), [&](size_t k) {
+        std::fill(items.begin() + slices.begin(k), items.begin() + slices.end(k), value);
+    });
+}
+
+void iotaInParallel(UnitArray<quint32> &items, WorkerPool &pool)
+{
+    const Slices slices(qsizetype(items.size()), pool, 1 << 16);
+    pool.run(slices.count(), [&](size_t k) {
+        std::iota(items.begin() + slices.begin(k), items.begin() + slices.end(k),
+            quint32(slices.begin(k)));
+    });
+}
+
+// How many items ahead a loop that reads memory at random asks for it.
+constexpr qsizetype Ahead = 16;
+
+void prefetch(const void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address);
+#else
+    Q_UNUSED(address);
+#endif
+}
+
+// The texts in order: positions of texts, and where a text differs from the one before.
+struct SortedTexts
+{
+    UnitArray<quint32> order;
+    UnitArray<quint8> groupStart; // 1 where order[i] is not equal to order[i - 1]
+
+    SortedTexts() = default;
+    SortedTexts(qsizetype count, WorkerPool &pool)
+        : order(size_t(count))
+        , groupStart(size_t(count))
+    {
+        fillInParallel(groupStart, quint8(0), pool);
+    }
+    qsizetype size() const { return qsizetype(order.size()); }
 };
 
 template<typename Char> class ColumnReader
@@ -178,28 +210,33 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
         widest[k] = widestUnit;
     });
 
-    qsizetype count = 0;
+    // Each slice's texts move to where the texts before it end, all slices at once: into
+    // tables of the exact size, as moving in place would overwrite what is still to move.
+    std::vector<qsizetype> destination(slices.count() + 1, 0);
     for (size_t k = 0; k < slices.count(); ++k) {
-        const qsizetype from = slices.begin(k);
-        if (from != count) {
-            std::copy(texts.spans.begin() + from, texts.spans.begin() + from + found[k],
-                texts.spans.begin() + count);
-            std::copy(texts.runStarts.begin() + from, texts.runStarts.begin() + from + found[k],
-                texts.runStarts.begin() + count);
-            if (primaryRanks)
-                std::copy(texts.plain.begin() + from, texts.plain.begin() + from + found[k],
-                    texts.plain.begin() + count);
-        }
-        count += found[k];
+        destination[k + 1] = destination[k] + found[k];
         texts.widest = std::max(texts.widest, widest[k]);
     }
-    texts.count = count;
-    texts.spans.resize(size_t(count));
-    texts.runStarts.resize(size_t(count) + 1);
+    const qsizetype count = destination.back();
+    ColumnTexts packed;
+    packed.count = count;
+    packed.widest = texts.widest;
+    packed.spans = UnitArray<FieldSpan>(size_t(count));
+    packed.runStarts = UnitArray<quint32>(size_t(count) + 1);
     if (primaryRanks)
-        texts.plain.resize(size_t(count));
-    texts.runStarts[size_t(count)] = quint32(lines);
-    return texts;
+        packed.plain = UnitArray<quint8>(size_t(count));
+    pool.run(slices.count(), [&](size_t k) {
+        const auto move = [&](const auto &from, auto &to) {
+            std::copy(from.begin() + slices.begin(k), from.begin() + slices.begin(k) + found[k],
+                to.begin() + destination[k]);
+        };
+        move(texts.spans, packed.spans);
+        move(texts.runStarts, packed.runStarts);
+        if (primaryRanks)
+            move(texts.plain, packed.plain);
+    });
+    packed.runStarts[size_t(count)] = quint32(lines);
+    return packed;
 }
 
 // Compares two texts' keys from `offset` on, a prefix first.
@@ -441,7 +478,7 @@ public:
         , m_pool(pool)
         , m_slices(count, pool)
         , m_largeRun(std::max(LargeRunFrom, 2 * count / qsizetype(pool.threadCount())))
-        , m_sorted(count)
+        , m_sorted(count, pool)
         , m_levelKeys(static_cast<size_t>(count))
         , m_lengths(static_cast<size_t>(count))
         , m_tied(static_cast<size_t>(count))
@@ -449,8 +486,8 @@ public:
 
     SortedTexts sort()
     {
-        std::iota(m_sorted.order.begin(), m_sorted.order.end(), quint32(0));
-        std::fill(m_tied.begin(), m_tied.end(), quint8(1));
+        iotaInParallel(m_sorted.order, m_pool);
+        fillInParallel(m_tied, quint8(1), m_pool);
         m_pool.run(m_slices.count(), [&](size_t k) {
             for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i)
                 m_lengths[size_t(i)] = m_keys.length(i);
@@ -547,7 +584,7 @@ private:
 
     void markTied(const std::vector<Run> &runs)
     {
-        std::fill(m_tied.begin(), m_tied.end(), quint8(0));
+        fillInParallel(m_tied, quint8(0), m_pool);
         const std::vector<size_t> batches = batchesOf(runs);
         m_pool.run(batches.size() - 1, [&](size_t b) {
             for (size_t r = batches[b]; r < batches[b + 1]; ++r) {
@@ -672,10 +709,11 @@ private:
         quint8 *const groupStart = m_sorted.groupStart.data() + run.begin;
         const qsizetype count = run.size();
         std::vector<Item> items(static_cast<size_t>(count));
-        constexpr qsizetype Ahead = 16;
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + Ahead < count)
+            if (i + Ahead < count) {
                 prefetch(m_levelKeys.data() + order[i + Ahead]);
+                prefetch(m_lengths.data() + order[i + Ahead]);
+            }
             const quint32 id = order[i];
             items[size_t(i)] = {m_levelKeys[id], id, m_lengths[id]};
         }
@@ -742,15 +780,6 @@ private:
         }
     }
 
-    static void prefetch(const void *address)
-    {
-#if defined(__GNUC__) || defined(__clang__)
-        __builtin_prefetch(address);
-#else
-        Q_UNUSED(address);
-#endif
-    }
-
     const Keys &m_keys;
     const qsizetype m_count;
     WorkerPool &m_pool;
@@ -773,8 +802,8 @@ template<typename TextOf>
 SortedTexts sortByComparison(
     qsizetype count, const Collation &collation, WorkerPool &pool, const TextOf &textOf)
 {
-    SortedTexts sorted(count);
-    std::iota(sorted.order.begin(), sorted.order.end(), quint32(0));
+    SortedTexts sorted(count, pool);
+    iotaInParallel(sorted.order, pool);
     const Slices slices(count, pool, 1024);
     pool.run(slices.count(), [&](size_t k) {
         const std::unique_ptr<CollationEngine> engine = collation.engine();
@@ -857,7 +886,7 @@ SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &man
         }
     });
 
-    SortedTexts merged(many.size() + few.size());
+    SortedTexts merged(many.size() + few.size(), pool);
     qsizetype out = 0;
     size_t nextFew = 0;
     const auto copyGroup
@@ -971,7 +1000,14 @@ UnitArray<quint32> lineRanks(
         firstRank[k] += firstRank[k - 1];
     pool.run(slices.count(), [&](size_t k) {
         quint32 rank = firstRank[k];
-        for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
+        const qsizetype end = slices.end(k);
+        for (qsizetype i = slices.begin(k); i < end; ++i) {
+            // Texts in order lie all over the file: where each one's lines are, and then
+            // those lines, are fetched ahead.
+            if (i + 2 * Ahead < end)
+                prefetch(texts.runStarts.data() + sorted.order[size_t(i + 2 * Ahead)]);
+            if (i + Ahead < end)
+                prefetch(ranks.data() + texts.firstLine(sorted.order[size_t(i + Ahead)]));
             rank += sorted.groupStart[size_t(i)];
             const qsizetype text = sorted.order[size_t(i)];
             std::fill(
@@ -1014,6 +1050,10 @@ UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &tex
         std::vector<quint64> tied;
         qsizetype i = begins[k];
         while (i < begins[k + 1]) {
+            if (i + 2 * Ahead < begins[k + 1])
+                prefetch(texts.runStarts.data() + sorted.order[size_t(i + 2 * Ahead)]);
+            if (i + Ahead < begins[k + 1])
+                prefetch(otherRanks.data() + texts.firstLine(sorted.order[size_t(i + Ahead)]));
             qsizetype end = i + 1;
             while (end < begins[k + 1] && !sorted.groupStart[size_t(end)])
                 ++end;

@@ -94,13 +94,15 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
     // no thread can still hold this job's piece when the caller's next job replaces it.
     const auto finished = [&] { return m_threadsDone == m_threads.size(); };
     if (m_beat && !m_threads.empty()) {
-        // The calling thread only keeps time: no piece it took could hold up a beat.
+        // The calling thread only keeps time: no piece it took could hold up a beat. The
+        // time runs on from job to job, so that many short jobs in a row beat too.
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_finished.wait_for(lock, std::chrono::milliseconds(m_beatIntervalMs), finished)) {
+        while (!m_finished.wait_until(lock, m_lastBeat + m_beatInterval, finished)) {
             lock.unlock();
             if (waiting)
                 waiting(m_done);
             m_beat();
+            m_lastBeat = std::chrono::steady_clock::now();
             lock.lock();
         }
     } else {
@@ -157,7 +159,8 @@ WorkerPool::Heartbeat::Heartbeat(WorkerPool &pool, std::function<void()> beat, i
     : m_pool(pool)
 {
     m_pool.m_beat = std::move(beat);
-    m_pool.m_beatIntervalMs = std::max(intervalMs, 1);
+    m_pool.m_beatInterval = std::chrono::milliseconds(std::max(intervalMs, 1));
+    m_pool.m_lastBeat = std::chrono::steady_clock::now();
 }
 
 WorkerPool::Heartbeat::~Heartbeat()

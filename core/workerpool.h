@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -78,7 +79,8 @@ private:
     std::atomic<std::size_t> m_done {0};
     std::atomic<bool> m_failed {false};
     std::function<void()> m_beat;
-    int m_beatIntervalMs = 0;
+    std::chrono::milliseconds m_beatInterval {0};
+    std::chrono::steady_clock::time_point m_lastBeat;
 };
 
 #endif // WORKERPOOL_H

@@ -18,7 +18,7 @@ namespace {
 
 // A load that takes longer than this shows its progress, painted before the window has
 // gone a third of a second without.
-constexpr qint64 ShowProgressAfterMs = 250;
+constexpr qint64 ShowProgressAfterMs = 200;
 
 QString failedToLoad(const QString &name)
 {

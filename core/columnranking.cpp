@@ -30,7 +30,7 @@ constexpr qsizetype KeyBytes = 8;
 constexpr qsizetype ComparisonDepth = 256;
 // A run of texts this large is spread over buckets by the whole pool before it is sorted;
 // a smaller one is sorted on one thread, beside others.
-constexpr qsizetype LargeRunFrom = 1 << 18;
+constexpr qsizetype LargeRunFrom = 1 << 16;
 constexpr int BucketBits = 8;
 // So few texts that still tie are ordered by comparing them at once rather than by
 // waiting for the next depth: most are copies of one text.
@@ -74,6 +74,10 @@ struct Slices
     Slices(qsizetype total, const WorkerPool &pool, qsizetype least = 4096)
         : total(total)
         , size(std::max(least, total / (qsizetype(pool.threadCount()) * 4) + 1))
+    { }
+    Slices(qsizetype total, qsizetype size)
+        : total(total)
+        , size(std::max<qsizetype>(size, 1))
     { }
     size_t count() const { return size_t((total + size - 1) / size); }
     qsizetype begin(size_t k) const { return qsizetype(k) * size; }
@@ -264,6 +268,10 @@ public:
         , m_ids(ids)
     { }
 
+public:
+    // Asks for what length(i) reads, ahead of reading it.
+    void fetchLength(qsizetype i) const { prefetch(m_texts.spans.data() + id(i)); }
+
 protected:
     qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
     const Char *units(qsizetype text) const { return m_reader.text(m_texts, text); }
@@ -420,6 +428,11 @@ public:
         });
     }
 
+    void fetchLength(qsizetype i) const
+    {
+        prefetch(m_offsets[size_t(i / m_slices.size)].data() + i % m_slices.size);
+    }
+
     quint32 length(qsizetype i) const
     {
         const std::vector<qsizetype> &offsets = m_offsets[size_t(i / m_slices.size)];
@@ -477,10 +490,10 @@ public:
         , m_count(count)
         , m_pool(pool)
         , m_slices(count, pool)
-        , m_largeRun(std::max(LargeRunFrom, 2 * count / qsizetype(pool.threadCount())))
+        , m_largeRun(std::max(LargeRunFrom, count / (qsizetype(pool.threadCount()) * 8)))
+        , m_hugeRun(count / qsizetype(pool.threadCount()))
         , m_sorted(count, pool)
         , m_levelKeys(static_cast<size_t>(count))
-        , m_lengths(static_cast<size_t>(count))
         , m_tied(static_cast<size_t>(count))
     { }
 
@@ -488,10 +501,6 @@ public:
     {
         iotaInParallel(m_sorted.order, m_pool);
         fillInParallel(m_tied, quint8(1), m_pool);
-        m_pool.run(m_slices.count(), [&](size_t k) {
-            for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i)
-                m_lengths[size_t(i)] = m_keys.length(i);
-        });
         std::vector<Run> runs;
         if (m_count > 1)
             runs.push_back({0, m_count});
@@ -526,12 +535,13 @@ private:
         quint64 differing;
         quint32 longest;
     };
-    template<typename KeyOf> Spread spreadOf(qsizetype count, const KeyOf &keyOf)
+    template<typename KeyOf>
+    Spread spreadOf(qsizetype count, const KeyOf &keyOf, bool wholePool = true)
     {
-        const Slices slices(count, m_pool);
+        const Slices slices = slicesFor(count, wholePool);
         const quint64 first = keyOf(0).first;
         std::vector<Spread> seen(slices.count(), Spread {0, 0});
-        m_pool.run(slices.count(), [&](size_t k) {
+        runOn(wholePool, slices.count(), [&](size_t k) {
             // Summed up on the thread's own: neighbouring slices share cache lines.
             Spread local {0, 0};
             for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
@@ -556,9 +566,8 @@ private:
         if (m_count < 2)
             return 0;
         for (qsizetype offset = 0;; offset += KeyBytes) {
-            const Spread spread = spreadOf(m_count, [&](qsizetype i) {
-                return std::pair(m_keys.keyAt(i, offset), m_lengths[size_t(i)]);
-            });
+            const Spread spread = spreadOf(m_count,
+                [&](qsizetype i) { return std::pair(m_keys.keyAt(i, offset), m_keys.length(i)); });
             const quint64 differing = spread.differing;
             if (differing == 0) {
                 if (spread.longest <= offset + KeyBytes)
@@ -603,9 +612,31 @@ private:
         for (const Run &run : runs)
             (run.size() > m_largeRun ? large : small).push_back(run);
         while (!large.empty()) {
-            const Run run = large.back();
-            large.pop_back();
-            partition(run, offset, small, large, tied);
+            // A huge run is spread by the whole pool; the others side by side, each by a
+            // thread of its own. Either may leave parts still large for the next round.
+            std::vector<Run> spreading;
+            std::swap(spreading, large);
+            std::vector<Run> sideBySide;
+            for (const Run &run : spreading) {
+                if (run.size() > m_hugeRun)
+                    partition(run, offset, small, large, tied, true);
+                else
+                    sideBySide.push_back(run);
+            }
+            struct Parts
+            {
+                std::vector<Run> small, large, tied;
+            };
+            std::vector<Parts> parts(sideBySide.size());
+            m_pool.run(sideBySide.size(), [&](size_t r) {
+                partition(
+                    sideBySide[r], offset, parts[r].small, parts[r].large, parts[r].tied, false);
+            });
+            for (const Parts &part : parts) {
+                small.insert(small.end(), part.small.begin(), part.small.end());
+                large.insert(large.end(), part.large.begin(), part.large.end());
+                tied.insert(tied.end(), part.tied.begin(), part.tied.end());
+            }
         }
         std::sort(small.begin(), small.end(),
             [](const Run &a, const Run &b) { return a.size() > b.size(); });
@@ -639,16 +670,37 @@ private:
         return begins;
     }
 
-    // Spreads a large run over buckets by the first bits in which its keys differ.
+    // One slice for the whole of `count` unless the whole pool takes it.
+    Slices slicesFor(qsizetype count, bool wholePool) const
+    {
+        return wholePool ? Slices(count, m_pool) : Slices(count, count);
+    }
+
+    // Runs piece(k) for k in [0, count) on the whole pool, or here.
+    template<typename Piece> void runOn(bool wholePool, size_t count, const Piece &piece)
+    {
+        if (wholePool) {
+            m_pool.run(count, piece);
+            return;
+        }
+        for (size_t k = 0; k < count; ++k)
+            piece(k);
+    }
+
+    // Spreads a large run over buckets by the first bits in which its keys differ, with
+    // the whole pool or on this thread alone.
     void partition(const Run &run, qsizetype offset, std::vector<Run> &small,
-        std::vector<Run> &large, std::vector<Run> &tied)
+        std::vector<Run> &large, std::vector<Run> &tied, bool wholePool)
     {
         quint32 *const order = m_sorted.order.data();
-        const Slices slices(run.size(), m_pool);
-        const Spread spread = spreadOf(run.size(), [&](qsizetype i) {
-            const quint32 id = order[run.begin + i];
-            return std::pair(m_levelKeys[id], m_lengths[id]);
-        });
+        const Slices slices = slicesFor(run.size(), wholePool);
+        const Spread spread = spreadOf(
+            run.size(),
+            [&](qsizetype i) {
+                const quint32 id = order[run.begin + i];
+                return std::pair(m_levelKeys[id], m_keys.length(id));
+            },
+            wholePool);
         const quint64 differing = spread.differing;
         if (differing == 0) {
             if (spread.longest > offset + KeyBytes)
@@ -663,13 +715,19 @@ private:
         const int bits = std::min(BucketBits, top + 1);
         const int shift = top + 1 - bits;
         const size_t buckets = size_t(1) << bits;
-        const auto bucketOf
-            = [&](quint32 id) { return size_t((m_levelKeys[id] >> shift) & (buckets - 1)); };
+        // Each text's bucket is read once, at random, and then kept in run order.
+        UnitArray<quint8> bucketOf(static_cast<size_t>(run.size()));
         std::vector<std::vector<qsizetype>> next(
             slices.count(), std::vector<qsizetype>(buckets, 0));
-        m_pool.run(slices.count(), [&](size_t k) {
-            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
-                ++next[k][bucketOf(order[i])];
+        runOn(wholePool, slices.count(), [&](size_t k) {
+            const qsizetype end = run.begin + slices.end(k);
+            for (qsizetype i = run.begin + slices.begin(k); i < end; ++i) {
+                if (i + Ahead < end)
+                    prefetch(m_levelKeys.data() + order[i + Ahead]);
+                const auto bucket = quint8((m_levelKeys[order[i]] >> shift) & (buckets - 1));
+                bucketOf[size_t(i - run.begin)] = bucket;
+                ++next[k][bucket];
+            }
         });
         std::vector<qsizetype> bucketBegin(buckets + 1, 0);
         qsizetype at = 0;
@@ -680,11 +738,11 @@ private:
         }
         bucketBegin[buckets] = at;
         UnitArray<quint32> moved(static_cast<size_t>(run.size()));
-        m_pool.run(slices.count(), [&](size_t k) {
+        runOn(wholePool, slices.count(), [&](size_t k) {
             for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
-                moved[size_t(next[k][bucketOf(order[i])]++)] = order[i];
+                moved[size_t(next[k][bucketOf[size_t(i - run.begin)]]++)] = order[i];
         });
-        m_pool.run(slices.count(), [&](size_t k) {
+        runOn(wholePool, slices.count(), [&](size_t k) {
             std::copy(moved.begin() + slices.begin(k), moved.begin() + slices.end(k),
                 order + run.begin + slices.begin(k));
         });
@@ -712,10 +770,10 @@ private:
         for (qsizetype i = 0; i < count; ++i) {
             if (i + Ahead < count) {
                 prefetch(m_levelKeys.data() + order[i + Ahead]);
-                prefetch(m_lengths.data() + order[i + Ahead]);
+                m_keys.fetchLength(order[i + Ahead]);
             }
             const quint32 id = order[i];
-            items[size_t(i)] = {m_levelKeys[id], id, m_lengths[id]};
+            items[size_t(i)] = {m_levelKeys[id], id, m_keys.length(id)};
         }
         radixSortByKey(items.data(), count);
         qsizetype begin = 0;
@@ -756,9 +814,9 @@ private:
     {
         quint32 *const order = m_sorted.order.data();
         std::stable_sort(order + run.begin, order + run.end,
-            [&](quint32 a, quint32 b) { return m_lengths[a] < m_lengths[b]; });
+            [&](quint32 a, quint32 b) { return m_keys.length(a) < m_keys.length(b); });
         for (qsizetype i = run.begin + 1; i < run.end; ++i) {
-            if (m_lengths[order[i]] != m_lengths[order[i - 1]])
+            if (m_keys.length(order[i]) != m_keys.length(order[i - 1]))
                 m_sorted.groupStart[size_t(i)] = 1;
         }
     }
@@ -785,9 +843,9 @@ private:
     WorkerPool &m_pool;
     const Slices m_slices;
     const qsizetype m_largeRun;
+    const qsizetype m_hugeRun; // a run the whole pool spreads; smaller ones, one a thread
     SortedTexts m_sorted;
     UnitArray<quint64> m_levelKeys; // each text's key at the current depth
-    UnitArray<quint32> m_lengths;
     UnitArray<quint8> m_tied; // 1 for the texts whose key the current depth needs
 };
 

@@ -515,6 +515,7 @@ public:
             }
             loadKeys(offset);
             runs = sortLevel(runs, offset);
+            m_inTextOrder = false;
             markTied(runs);
         }
         return std::move(m_sorted);
@@ -618,9 +619,10 @@ private:
             std::swap(spreading, large);
             std::vector<Run> sideBySide;
             for (const Run &run : spreading) {
-                if (run.size() > m_hugeRun)
+                if (run.size() > m_hugeRun) {
                     partition(run, offset, small, large, tied, true);
-                else
+                    m_inTextOrder = false;
+                } else
                     sideBySide.push_back(run);
             }
             struct Parts
@@ -632,6 +634,8 @@ private:
                 partition(
                     sideBySide[r], offset, parts[r].small, parts[r].large, parts[r].tied, false);
             });
+            // Only the first partition, of all texts at once, finds them in text order.
+            m_inTextOrder = false;
             for (const Parts &part : parts) {
                 small.insert(small.end(), part.small.begin(), part.small.end());
                 large.insert(large.end(), part.large.begin(), part.large.end());
@@ -737,15 +741,24 @@ private:
                 at += std::exchange(next[k][b], at);
         }
         bucketBegin[buckets] = at;
-        UnitArray<quint32> moved(static_cast<size_t>(run.size()));
-        runOn(wholePool, slices.count(), [&](size_t k) {
-            for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
-                moved[size_t(next[k][bucketOf[size_t(i - run.begin)]]++)] = order[i];
-        });
-        runOn(wholePool, slices.count(), [&](size_t k) {
-            std::copy(moved.begin() + slices.begin(k), moved.begin() + slices.end(k),
-                order + run.begin + slices.begin(k));
-        });
+        if (m_inTextOrder && run.begin == 0 && run.end == m_count) {
+            // Nothing is ordered yet, so each position holds its own text: the texts are
+            // spread straight into place, with no table the size of the run beside.
+            runOn(wholePool, slices.count(), [&](size_t k) {
+                for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
+                    order[run.begin + next[k][bucketOf[size_t(i - run.begin)]]++] = quint32(i);
+            });
+        } else {
+            UnitArray<quint32> moved(static_cast<size_t>(run.size()));
+            runOn(wholePool, slices.count(), [&](size_t k) {
+                for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
+                    moved[size_t(next[k][bucketOf[size_t(i - run.begin)]]++)] = order[i];
+            });
+            runOn(wholePool, slices.count(), [&](size_t k) {
+                std::copy(moved.begin() + slices.begin(k), moved.begin() + slices.end(k),
+                    order + run.begin + slices.begin(k));
+            });
+        }
         for (size_t b = 0; b < buckets; ++b) {
             const Run part {run.begin + bucketBegin[b], run.begin + bucketBegin[b + 1]};
             if (part.size() == 0)
@@ -847,6 +860,7 @@ private:
     SortedTexts m_sorted;
     UnitArray<quint64> m_levelKeys; // each text's key at the current depth
     UnitArray<quint8> m_tied; // 1 for the texts whose key the current depth needs
+    bool m_inTextOrder = true; // order[i] == i, as before the first partition
 };
 
 template<typename Keys> SortedTexts sortByKeys(const Keys &keys, qsizetype count, WorkerPool &pool)
@@ -982,8 +996,9 @@ public:
         , m_pool(pool)
     { }
 
-    // The texts of the column in order, as positions into texts.
-    SortedTexts sort(const ColumnTexts &texts) const
+    // The texts of the column in order, as positions into texts. Their plain flags are
+    // dropped once read, before the sort's own tables are made.
+    SortedTexts sort(ColumnTexts &texts) const
     {
         if (m_collation.isCodeUnitOrder())
             return sortByKeys(CodeUnitKeys<Char>(m_reader, texts, nullptr), texts.count, m_pool);
@@ -993,6 +1008,7 @@ public:
 
         const qsizetype plainCount = std::count(texts.plain.begin(), texts.plain.end(), quint8(1));
         if (plainCount == texts.count) {
+            texts.plain.reset();
             return sortByKeys(PlainCollationKeys<Char>(m_reader, texts, nullptr, m_collation),
                 texts.count, m_pool);
         }
@@ -1002,6 +1018,7 @@ public:
         entangled.reserve(size_t(texts.count - plainCount));
         for (qsizetype id = 0; id < texts.count; ++id)
             (texts.plain[size_t(id)] ? plain : entangled).push_back(quint32(id));
+        texts.plain.reset();
         const qsizetype manyLog = qsizetype(std::log2(double(plain.size()) + 2));
         if (qsizetype(entangled.size()) * manyLog * 2 > qsizetype(plain.size())) {
             // Too many to place one by one: the collator keys them all.
@@ -1180,7 +1197,6 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         report(0.1 + 0.4 * column);
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
-        texts[column].plain.reset();
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
         report(0.4 + 0.4 * column);
     }

@@ -259,8 +259,17 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
                 .startsWith(prefix, Qt::CaseInsensitive);
         });
     };
-    // The lines that start so, read in file order: in the order of the rows they would be
-    // read all over the text.
+    const int start = std::clamp(from, 0, rows - 1);
+    // Rows sorted by this column keep a prefix together, so the row sought is most often
+    // among the next few.
+    constexpr int NearbyRows = 4096;
+    for (int i = 0; i < std::min(rows, NearbyRows); ++i) {
+        const int row = int((qint64(start) + i) % rows);
+        if (startsWith(lineAt(row)))
+            return row;
+    }
+    // Otherwise the lines that start so, read in file order: in the order of the rows they
+    // would be read all over the text.
     constexpr qsizetype LinesPerPiece = 64 * 1024;
     LineSet starting(lines.size());
     const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
@@ -274,7 +283,6 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
     // Then the first row from `from` on, wrapping round, whose line is one of them: rows
     // are read in blocks spread over the pool, and the first block with one wins.
     constexpr int BlockRows = 1 << 16;
-    const int start = std::clamp(from, 0, rows - 1);
     const int blocks = (rows + BlockRows - 1) / BlockRows;
     std::vector<int> found(size_t(blocks), -1);
     m_pool.run(size_t(blocks), [&](size_t k) {

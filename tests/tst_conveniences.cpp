@@ -108,6 +108,7 @@ private slots:
     void currentRowIsAlwaysSelected();
     void typeAhead_data();
     void typeAhead();
+    void typeAheadFindsFarRows();
     void rowMenu_data();
     void rowMenu();
     void tooltipsShowWholeTexts();
@@ -265,6 +266,29 @@ void TestConveniences::typeAhead()
     QCOMPARE(window.listView1->currentIndex().row(), 4);
     QTest::keyClick(window.listView1, Qt::Key_Home);
     QCOMPARE(window.listView1->currentIndex().row(), 0);
+}
+
+void TestConveniences::typeAheadFindsFarRows()
+{
+    // Thousands of rows before the one sought, and the list sorted by the other column.
+    QByteArray index;
+    for (int i = 0; i < 9000; ++i)
+        index += "a" + QByteArray::number(i) + ".img:t" + QByteArray::number(9000 - i) + "\n";
+    index += "zeta.img:t0\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QString());
+    window.listView1->setFocus();
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    QTest::keyClicks(window.listView1, QStringLiteral("z"));
+    QCOMPARE(window.resultModel()->index(window.listView1->currentIndex().row(), 0).data(),
+        QVariant(QStringLiteral("zeta.img")));
+    window.listView1->sortByColumn(1, Qt::DescendingOrder);
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    QTest::keyClicks(window.listView1, QStringLiteral("z"));
+    QCOMPARE(window.listView1->currentIndex().row(), 9000);
 }
 
 void TestConveniences::rowMenu_data()

@@ -139,18 +139,6 @@ public:
         , m_units(units)
     { }
 
-    // The field of `column` in line `line`.
-    std::pair<const Char *, quint32> field(qsizetype line, int column) const
-    {
-        const Char *const text = m_units + m_store.lineStart(line);
-        const FieldBounds bounds = fieldBounds(text, m_units + m_store.lineStart(line + 1));
-        // Past 4G units into a line, a field is ordered by what fits.
-        const qsizetype begin = std::min<qsizetype>(bounds.begin(column), MaxFieldUnits);
-        const qsizetype length
-            = std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits);
-        return {text + begin, quint32(length)};
-    }
-
     const Char *text(const ColumnTexts &texts, qsizetype id) const
     {
         return m_units + m_store.lineStart(texts.firstLine(id)) + texts.spans[size_t(id)].offset;
@@ -161,14 +149,16 @@ private:
     const Char *const m_units;
 };
 
-// One pass over every line: a text for each run of lines whose field is the same. Each
-// slice of lines writes its texts where its first line stands, in tables sized for one
-// text a line, and the gaps between slices are closed after: no second copy of the tables.
+// One pass over every line, for both columns at once: a text for each run of lines whose
+// field is the same. Each slice of lines writes its texts where its first line stands, in
+// tables sized for one text a line; then each column's texts are packed into tables of
+// their exact size, one column after the other so that only one set of the large tables
+// is ever held twice.
 template<typename Char>
-ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
-    const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
+std::array<ColumnTexts, LineStore::ColumnCount> collectTexts(const LineStore &store,
+    const Char *units, const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
 {
-    const ColumnReader<Char> reader(store, units);
+    constexpr int Columns = LineStore::ColumnCount;
     const qsizetype lines = store.size();
     const Slices slices(lines, pool);
     // Per unit value below 256: whether it orders without the collator.
@@ -176,71 +166,85 @@ ColumnTexts collectTexts(const LineStore &store, const Char *units, int column,
     for (size_t unit = 0; unit < 128; ++unit)
         plainUnit[unit] = primaryRanks && (*primaryRanks)[unit] != 0;
 
-    ColumnTexts texts;
-    texts.spans = UnitArray<FieldSpan>(size_t(lines));
-    texts.runStarts = UnitArray<quint32>(size_t(lines) + 1);
-    if (primaryRanks)
-        texts.plain = UnitArray<quint8>(size_t(lines));
-    std::vector<qsizetype> found(slices.count(), 0);
-    std::vector<char16_t> widest(slices.count(), 0);
+    std::array<ColumnTexts, Columns> texts;
+    for (ColumnTexts &column : texts) {
+        column.spans = UnitArray<FieldSpan>(size_t(lines));
+        column.runStarts = UnitArray<quint32>(size_t(lines) + 1);
+        if (primaryRanks)
+            column.plain = UnitArray<quint8>(size_t(lines));
+    }
+    std::vector<std::array<qsizetype, Columns>> found(slices.count());
+    std::vector<std::array<char16_t, Columns>> widest(slices.count());
     pool.run(slices.count(), [&](size_t k) {
         const qsizetype first = slices.begin(k);
-        qsizetype count = 0;
-        char16_t widestUnit = 0;
-        const Char *previous = nullptr;
-        quint32 previousLength = 0;
+        std::array<qsizetype, Columns> count {};
+        std::array<char16_t, Columns> widestUnit {};
+        std::array<const Char *, Columns> previous {};
+        std::array<quint32, Columns> previousLength {};
         for (qsizetype line = first; line < slices.end(k); ++line) {
-            const auto [text, length] = reader.field(line, column);
-            if (previous && length == previousLength && std::equal(text, text + length, previous))
-                continue;
-            previous = text;
-            previousLength = length;
-            const size_t at = size_t(first + count++);
-            texts.spans[at] = {quint32(text - (units + store.lineStart(line))), length};
-            texts.runStarts[at] = quint32(line);
-            if (primaryRanks) {
-                quint8 plain = 1;
-                for (quint32 i = 0; i < length; ++i) {
-                    const char16_t unit = text[i];
-                    plain &= unit < 256 ? plainUnit[unit] : quint8(0);
+            const Char *const start = units + store.lineStart(line);
+            const FieldBounds bounds = fieldBounds(start, units + store.lineStart(line + 1));
+            for (int column = 0; column < Columns; ++column) {
+                // Past 4G units into a line, a field is ordered by what fits.
+                const qsizetype begin = std::min<qsizetype>(bounds.begin(column), MaxFieldUnits);
+                const auto length
+                    = quint32(std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits));
+                const Char *const text = start + begin;
+                if (previous[column] && length == previousLength[column]
+                    && std::equal(text, text + length, previous[column]))
+                    continue;
+                previous[column] = text;
+                previousLength[column] = length;
+                ColumnTexts &into = texts[size_t(column)];
+                const size_t at = size_t(first + count[column]++);
+                into.spans[at] = {quint32(begin), length};
+                into.runStarts[at] = quint32(line);
+                if (primaryRanks) {
+                    quint8 plain = 1;
+                    for (quint32 i = 0; i < length; ++i) {
+                        const char16_t unit = text[i];
+                        plain &= unit < 256 ? plainUnit[unit] : quint8(0);
+                    }
+                    into.plain[at] = plain;
+                } else {
+                    for (quint32 i = 0; i < length; ++i)
+                        widestUnit[column] = std::max<char16_t>(widestUnit[column], text[i]);
                 }
-                texts.plain[at] = plain;
-            } else {
-                for (quint32 i = 0; i < length; ++i)
-                    widestUnit = std::max<char16_t>(widestUnit, text[i]);
             }
         }
         found[k] = count;
         widest[k] = widestUnit;
     });
 
-    // Each slice's texts move to where the texts before it end, all slices at once: into
-    // tables of the exact size, as moving in place would overwrite what is still to move.
-    std::vector<qsizetype> destination(slices.count() + 1, 0);
-    for (size_t k = 0; k < slices.count(); ++k) {
-        destination[k + 1] = destination[k] + found[k];
-        texts.widest = std::max(texts.widest, widest[k]);
-    }
-    const qsizetype count = destination.back();
-    ColumnTexts packed;
-    packed.count = count;
-    packed.widest = texts.widest;
-    packed.spans = UnitArray<FieldSpan>(size_t(count));
-    packed.runStarts = UnitArray<quint32>(size_t(count) + 1);
-    if (primaryRanks)
-        packed.plain = UnitArray<quint8>(size_t(count));
-    pool.run(slices.count(), [&](size_t k) {
-        const auto move = [&](const auto &from, auto &to) {
-            std::copy(from.begin() + slices.begin(k), from.begin() + slices.begin(k) + found[k],
-                to.begin() + destination[k]);
-        };
-        move(texts.spans, packed.spans);
-        move(texts.runStarts, packed.runStarts);
+    for (int column = 0; column < Columns; ++column) {
+        ColumnTexts &spread = texts[size_t(column)];
+        std::vector<qsizetype> destination(slices.count() + 1, 0);
+        for (size_t k = 0; k < slices.count(); ++k) {
+            destination[k + 1] = destination[k] + found[k][column];
+            spread.widest = std::max(spread.widest, widest[k][column]);
+        }
+        const qsizetype count = destination.back();
+        ColumnTexts packed;
+        packed.count = count;
+        packed.widest = spread.widest;
+        packed.spans = UnitArray<FieldSpan>(size_t(count));
+        packed.runStarts = UnitArray<quint32>(size_t(count) + 1);
         if (primaryRanks)
-            move(texts.plain, packed.plain);
-    });
-    packed.runStarts[size_t(count)] = quint32(lines);
-    return packed;
+            packed.plain = UnitArray<quint8>(size_t(count));
+        pool.run(slices.count(), [&](size_t k) {
+            const auto move = [&](const auto &from, auto &to) {
+                std::copy(from.begin() + slices.begin(k),
+                    from.begin() + slices.begin(k) + found[k][column], to.begin() + destination[k]);
+            };
+            move(spread.spans, packed.spans);
+            move(spread.runStarts, packed.runStarts);
+            if (primaryRanks)
+                move(spread.plain, packed.plain);
+        });
+        packed.runStarts[size_t(count)] = quint32(lines);
+        spread = std::move(packed);
+    }
+    return texts;
 }
 
 // Compares two texts' keys from `offset` on, a prefix first.
@@ -1189,12 +1193,11 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
     const ColumnRanker<Char> ranker(store, units, collation, pool);
-    ColumnTexts texts[LineStore::ColumnCount];
+    std::array<ColumnTexts, LineStore::ColumnCount> texts = collectTexts(store, units, plain, pool);
+    report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     UnitArray<quint32> ranks[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        texts[column] = collectTexts(store, units, column, plain, pool);
-        report(0.1 + 0.4 * column);
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);

@@ -803,11 +803,8 @@ private:
                 groupStart[begin] = 1;
             if (end - begin > 1) {
                 if (longest > offset + KeyBytes && end - begin <= FewTied) {
-                    for (qsizetype i = begin; i < end; ++i)
-                        order[i] = items[size_t(i)].id;
-                    sortByComparison({run.begin + begin, run.begin + end}, offset + KeyBytes);
-                    for (qsizetype i = begin; i < end; ++i)
-                        items[size_t(i)].id = order[i];
+                    sortFew(items.data() + begin, end - begin, offset + KeyBytes,
+                        groupStart + begin, run.begin + begin);
                 } else if (longest > offset + KeyBytes) {
                     tied.push_back({run.begin + begin, run.begin + end});
                 } else {
@@ -823,6 +820,61 @@ private:
         }
         for (qsizetype i = 0; i < count; ++i)
             order[i] = items[size_t(i)].id;
+    }
+
+    // Orders `count` items that tie before `offset` by their keys from there on, read
+    // straight from their texts: so few are cheaper to finish here than at the next
+    // depth. `at` is where the first stands in the order.
+    void sortFew(Item *items, qsizetype count, qsizetype offset, quint8 *groupStart, qsizetype at)
+    {
+        const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
+        for (;; offset += KeyBytes) {
+            if (offset >= ComparisonDepth) {
+                quint32 *const order = m_sorted.order.data() + at;
+                for (qsizetype i = 0; i < count; ++i)
+                    order[i] = items[i].id;
+                sortByComparison({at, at + count}, offset);
+                for (qsizetype i = 0; i < count; ++i)
+                    items[i].id = order[i];
+                return;
+            }
+            for (qsizetype i = 0; i < count; ++i)
+                items[i].key = m_keys.keyAt(items[i].id, offset);
+            std::sort(items, items + count, byKey);
+            // All still tying and reaching further: on to the next keys, without recursing.
+            if (items[0].key == items[count - 1].key) {
+                const quint32 longest
+                    = std::max_element(items, items + count, [](const Item &a, const Item &b) {
+                          return a.length < b.length;
+                      })->length;
+                if (longest > offset + KeyBytes)
+                    continue;
+            }
+            break;
+        }
+        qsizetype begin = 0;
+        while (begin < count) {
+            qsizetype end = begin + 1;
+            quint32 longest = items[begin].length;
+            while (end < count && items[end].key == items[begin].key)
+                longest = std::max(longest, items[end++].length);
+            if (begin > 0)
+                groupStart[begin] = 1;
+            if (end - begin > 1) {
+                if (longest > offset + KeyBytes) {
+                    sortFew(items + begin, end - begin, offset + KeyBytes, groupStart + begin,
+                        at + begin);
+                } else {
+                    std::sort(items + begin, items + end,
+                        [](const Item &a, const Item &b) { return a.length < b.length; });
+                    for (qsizetype i = begin + 1; i < end; ++i) {
+                        if (items[i].length != items[i - 1].length)
+                            groupStart[i] = 1;
+                    }
+                }
+            }
+            begin = end;
+        }
     }
 
     // Texts that agree up to where each ends (beyond that they read as zeros): the shorter

@@ -183,19 +183,27 @@ void TestCollation::manyTextsOnManyThreads_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("mix");
-    QTest::newRow("C") << "C" << int(Mix::TopOfTheBmp);
-    QTest::newRow("en_US, ASCII") << "en_US" << int(Mix::Ascii);
-    QTest::newRow("en_US, mostly ASCII") << "en_US" << int(Mix::MostlyAscii);
+    QTest::addColumn<bool>("longStarts");
+    QTest::newRow("C") << "C" << int(Mix::TopOfTheBmp) << false;
+    QTest::newRow("en_US, ASCII") << "en_US" << int(Mix::Ascii) << false;
+    QTest::newRow("en_US, mostly ASCII") << "en_US" << int(Mix::MostlyAscii) << false;
+    // Small groups of texts that agree far beyond where keys are read a few bytes at a time.
+    QTest::newRow("C, long starts") << "C" << int(Mix::Ascii) << true;
+    QTest::newRow("en_US, long starts") << "en_US" << int(Mix::Ascii) << true;
 }
 
 void TestCollation::manyTextsOnManyThreads()
 {
     QFETCH(QString, locale);
     QFETCH(int, mix);
+    QFETCH(bool, longStarts);
     QStringList lines = randomLines(99, 150000, Mix(mix));
     // Long shared starts, as real paths have.
-    for (qsizetype i = 0; i < lines.size(); i += 2)
-        lines[i].prepend(QStringLiteral("models/vehicles/v"));
+    for (qsizetype i = 0; i < lines.size(); i += 2) {
+        lines[i].prepend(longStarts
+                ? QString::number(i % 20000) + QString(300, u'x') + QString::number(i % 7)
+                : QStringLiteral("models/vehicles/v"));
+    }
     const QByteArray bytes = markedUtf8(lines.join(u'\n'));
     const QLocale language(locale);
     QCollator collator(language);

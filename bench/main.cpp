@@ -337,8 +337,17 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
     generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
+    // What the program costs before any data: its window shown on no index.
+    double baselineMb = 0;
+    {
+        QTemporaryDir empty;
+        QDir::setCurrent(empty.path());
+        Form1 bare;
+        bare.show();
+        QCoreApplication::processEvents();
+        baselineMb = statusMb("VmRSS:");
+    }
     QDir::setCurrent(folder.path());
-    const double baselineMb = statusMb("VmRSS:");
 
     // Start-up: the window builds itself, loads the index, and shows.
     std::vector<double> startup;

@@ -2,6 +2,7 @@
 #include "indexloader.h"
 
 #include "columnranking.h"
+#include "memorypolicy.h"
 #include "workerpool.h"
 
 #include <functional>
@@ -16,7 +17,7 @@ constexpr double ReadShare = 0.4;
 constexpr int HeartbeatMs = 40;
 
 template<typename Read>
-IndexLoadResult load(
+IndexLoadResult readAndRank(
     const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
 {
     const std::function<void(double)> progress = options.progress;
@@ -44,6 +45,16 @@ IndexLoadResult load(
         // The load fails as a whole; whatever was loaded before stays as it was.
         return {nullptr, IndexReadError::TooLarge};
     }
+}
+
+template<typename Read>
+IndexLoadResult load(
+    const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
+{
+    IndexLoadResult result = readAndRank(read, collation, pool, std::move(options));
+    // What the load's threads made and freed goes back now, however the load ended.
+    returnFreedMemory();
+    return result;
 }
 
 } // namespace

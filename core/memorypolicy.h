@@ -11,6 +11,10 @@
 // what a replaced index freed in its heap and the process stays at its largest size.
 void returnLargeBlocksToTheSystem();
 
+// Hands back to the system what the allocator keeps of freed blocks, in every thread's
+// heap: the many small tables a load's threads made and freed would otherwise stay.
+void returnFreedMemory();
+
 // Asks for a large block that is about to be filled to be backed by huge pages, where the
 // system offers them: filling it then costs a few page faults instead of thousands.
 void preferHugePages(void *data, std::size_t bytes);

@@ -28,12 +28,13 @@ namespace {
 constexpr qsizetype KeyBytes = 8;
 // Past this many bytes of equal keys, ties are broken by comparing whole keys.
 constexpr qsizetype ComparisonDepth = 256;
-// A run of texts this large is spread over buckets by the whole pool before it is sorted;
-// a smaller one is sorted on one thread, beside others.
+// A run of texts this large (at the least) is spread over buckets before it is sorted, so
+// that no thread sorts, or holds the items of, millions of texts at once; a smaller one is
+// sorted on one thread, beside others.
 constexpr qsizetype LargeRunFrom = 1 << 16;
 constexpr int BucketBits = 8;
-// So few texts that still tie are ordered by comparing them at once rather than by
-// waiting for the next depth: most are copies of one text.
+// So few texts that still tie are finished at once, by their next keys, rather than at
+// the next depth.
 constexpr qsizetype FewTied = 16;
 constexpr quint32 MaxFieldUnits = 0xFFFFFFFF;
 
@@ -485,7 +486,8 @@ private:
 // only what still ties (most significant digit first). The next keys of all texts that
 // still tie are made in one pass in text order, which is file order: the texts are far too
 // many for the caches, and fetching them in sorted order would miss nearly every time. A
-// run too large for one thread is first spread over buckets by the whole pool.
+// large run is first spread over buckets: a huge one by the whole pool, others side by
+// side.
 template<typename Keys> class LevelSorter
 {
 public:

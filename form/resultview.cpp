@@ -175,9 +175,11 @@ void ResultView::reset()
     // New rows: each column starts again from its header and widens to what it shows.
     for (int column = 0; column < m_header->count(); ++column)
         m_header->resizeSection(column, m_header->sectionSizeHint(column));
-    // The layout the reset has scheduled is done now, so the new rows are painted once.
+    // The layout the reset has scheduled is done now, not after a first paint, so the new
+    // rows are painted once.
     executeDelayedItemsLayout();
     widenColumnsToRowsInView();
+    viewport()->update();
 }
 
 QModelIndex ResultView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

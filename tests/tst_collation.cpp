@@ -197,6 +197,10 @@ void TestCollation::manyTextsOnManyThreads()
     QFETCH(QString, locale);
     QFETCH(int, mix);
     QFETCH(bool, longStarts);
+    const QLocale language(locale);
+    // Without the collator's keys, the ranking compares whole texts: the row is for keys.
+    if (longStarts && language.language() != QLocale::C && !Collation(language).hasSortKeys())
+        QSKIP("the collator gives no sort keys here");
     QStringList lines = randomLines(99, 150000, Mix(mix));
     // Long shared starts, as real paths have.
     for (qsizetype i = 0; i < lines.size(); i += 2) {
@@ -205,7 +209,6 @@ void TestCollation::manyTextsOnManyThreads()
                 : QStringLiteral("models/vehicles/v"));
     }
     const QByteArray bytes = markedUtf8(lines.join(u'\n'));
-    const QLocale language(locale);
     QCollator collator(language);
     QList<quint32> want[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column) {

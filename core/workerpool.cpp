@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "workerpool.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <chrono>
 #include <system_error>
@@ -42,8 +44,10 @@ template<typename Ready> bool spinUntil(const Ready &ready)
 
 WorkerPool::WorkerPool(int threads)
 {
+    // The processors this process may run on, not all the machine has: more threads than
+    // that would only take turns, spinning.
     if (threads <= 0)
-        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+        threads = std::max(1, QThread::idealThreadCount());
     m_threads.reserve(size_t(threads - 1));
     for (int i = 1; i < threads; ++i) {
         // Under a tight process or memory limit a thread may not start: fewer threads

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The pool's heartbeat, which keeps a window painting while a load runs on the pool.
+// The pool: its heartbeat, which keeps a window painting while a load runs on the pool,
+// and how many threads it makes.
 #include "workerpool.h"
 
 #include <QTest>
+
+#if defined(Q_OS_LINUX)
+#include <sched.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -14,6 +19,7 @@ class TestWorkerPool : public QObject
 private slots:
     void heartbeatKeepsBeating_data();
     void heartbeatKeepsBeating();
+    void threadsFollowTheProcessorsAllowed();
 };
 
 void TestWorkerPool::heartbeatKeepsBeating_data()
@@ -53,6 +59,27 @@ void TestWorkerPool::heartbeatKeepsBeating()
     // Sleeping only ever takes longer, so a slow machine beats more, never fewer.
     QVERIFY2(beats >= 5, qPrintable(QStringLiteral("%1 beats").arg(beats)));
     QVERIFY(!beatElsewhere);
+}
+
+void TestWorkerPool::threadsFollowTheProcessorsAllowed()
+{
+#if defined(Q_OS_LINUX)
+    cpu_set_t allowed;
+    QCOMPARE(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    QCOMPARE(sched_setaffinity(0, sizeof one, &one), 0);
+    const int threads = WorkerPool().threadCount();
+    sched_setaffinity(0, sizeof allowed, &allowed);
+    // As under `taskset -c 0`: one processor, so no thread beside the caller's.
+    QCOMPARE(threads, 1);
+#else
+    QSKIP("processor affinity is set here only on Linux");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestWorkerPool)

@@ -17,6 +17,9 @@ namespace {
 // How long a thread keeps looking for work before it sleeps: a load or a search runs many
 // jobs in a row, and waking sleeping threads for each would cost more than some jobs do.
 constexpr auto SpinFor = std::chrono::microseconds(250);
+// Up to this many threads, the calling thread's share of the work is too large to give up
+// for keeping time: it beats between its pieces instead.
+constexpr int CallerWorksUpTo = 4;
 
 void pause()
 {
@@ -97,7 +100,7 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
     // Every thread takes part in every job and leaves it before the next one begins, so
     // no thread can still hold this job's piece when the caller's next job replaces it.
     const auto finished = [&] { return m_threadsDone == m_threads.size(); };
-    if (m_beat && !m_threads.empty()) {
+    if (m_beat && threadCount() > CallerWorksUpTo) {
         // The calling thread only keeps time: no piece it took could hold up a beat. The
         // time runs on from job to job, so that many short jobs in a row beat too.
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -110,25 +113,30 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
             lock.lock();
         }
     } else {
+        // The calling thread works too, and beats or reports between its pieces.
         auto lastReport = std::chrono::steady_clock::now();
-        runPieces(count, piece, [&] {
-            if (!waiting)
-                return;
+        const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
+        const auto nextCall
+            = [&] { return m_beat ? m_lastBeat + m_beatInterval : lastReport + interval; };
+        const auto callIfDue = [&] {
             const auto now = std::chrono::steady_clock::now();
-            if (now - lastReport >= std::chrono::milliseconds(intervalMs)) {
-                lastReport = now;
+            if (now < nextCall())
+                return;
+            lastReport = now;
+            if (waiting)
                 waiting(m_done);
+            if (m_beat) {
+                m_beat();
+                m_lastBeat = std::chrono::steady_clock::now();
             }
-        });
+        };
+        runPieces(count, piece, callIfDue);
         if (!spinUntil(finished)) {
             std::unique_lock<std::mutex> lock(m_mutex);
-            while (!m_finished.wait_for(
-                lock, std::chrono::milliseconds(std::max(intervalMs, 1)), finished)) {
-                if (waiting) {
-                    lock.unlock();
-                    waiting(m_done);
-                    lock.lock();
-                }
+            while (!m_finished.wait_until(lock, nextCall(), finished)) {
+                lock.unlock();
+                callIfDue();
+                lock.lock();
             }
         }
     }

@@ -39,9 +39,10 @@ public:
     void run(std::size_t count, const std::function<void(std::size_t)> &piece,
         const std::function<void(std::size_t)> &waiting, int intervalMs);
 
-    // While one lives, every job of the pool keeps the calling thread free and calls
-    // `beat` on it about every `intervalMs` until the job ends: a window that repaints from
-    // it never looks dead, however long the work takes.
+    // While one lives, every job of the pool calls `beat` on the calling thread about every
+    // `intervalMs` until the job ends: a window that repaints from it never looks dead. A
+    // pool of more than a few threads keeps the calling thread free for it, however long a
+    // piece takes; a smaller one needs it working, and beats between its pieces.
     class Heartbeat
     {
     public:

@@ -24,21 +24,28 @@ private slots:
 
 void TestWorkerPool::heartbeatKeepsBeating_data()
 {
+    QTest::addColumn<int>("threads");
     QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("pieces");
     QTest::addColumn<int>("pieceMs");
 
-    // Both take at least 200 ms, ten beat intervals.
-    QTest::newRow("one long job") << 1 << 200;
+    // Each takes at least 200 ms, ten beat intervals. A large pool beats from a free
+    // calling thread; a small one between the pieces the calling thread runs.
+    QTest::newRow("large pool, one long piece") << 8 << 1 << 1 << 200;
     // Each job ends well before a beat is due: the time must run on from job to job.
-    QTest::newRow("many short jobs") << 50 << 4;
+    QTest::newRow("large pool, many short jobs") << 8 << 50 << 1 << 4;
+    QTest::newRow("small pool, many short pieces") << 2 << 5 << 40 << 2;
+    QTest::newRow("one thread, many short pieces") << 1 << 5 << 10 << 4;
 }
 
 void TestWorkerPool::heartbeatKeepsBeating()
 {
+    QFETCH(int, threads);
     QFETCH(int, jobs);
+    QFETCH(int, pieces);
     QFETCH(int, pieceMs);
 
-    WorkerPool pool(4);
+    WorkerPool pool(threads);
     int beats = 0;
     const std::thread::id caller = std::this_thread::get_id();
     bool beatElsewhere = false;
@@ -51,7 +58,7 @@ void TestWorkerPool::heartbeatKeepsBeating()
             },
             20);
         for (int job = 0; job < jobs; ++job) {
-            pool.run(1, [&](std::size_t) {
+            pool.run(size_t(pieces), [&](std::size_t) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(pieceMs));
             });
         }

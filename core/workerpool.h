@@ -21,7 +21,8 @@
 class WorkerPool
 {
 public:
-    // Runs pieces on `threads` threads, the caller's among them; 0 for one on each core.
+    // Runs pieces on `threads` threads, the caller's among them; 0 for one on each
+    // processor the process may run on.
     explicit WorkerPool(int threads = 0);
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;

@@ -49,6 +49,16 @@ public:
     }
 };
 
+// Shows the window listing every row, with focus in the list and its first row current.
+void showEveryRowFromTheFirst(Form1 &window)
+{
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QString());
+    window.listView1->setFocus();
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+}
+
 const QByteArray sample = "b.img:brick\n"
                           "a.img:moss\n"
                           "c.img:slate_slate\n";
@@ -213,11 +223,9 @@ void TestConveniences::keyboardPath()
 void TestConveniences::currentRowIsAlwaysSelected()
 {
     Form1 window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    searchFor(window, QString());
-    window.listView1->setFocus();
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    showEveryRowFromTheFirst(window);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClick(window.listView1, Qt::Key_Down, Qt::ControlModifier);
     const int current = window.listView1->currentIndex().row();
     QVERIFY(window.listView1->selectionModel()->isRowSelected(current, {}));
@@ -253,11 +261,9 @@ void TestConveniences::typeAhead()
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     Form1 window;
     QLocale::setDefault(QLocale::c());
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    searchFor(window, QString());
-    window.listView1->setFocus();
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    showEveryRowFromTheFirst(window);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClicks(window.listView1, keys);
     QCOMPARE(window.listView1->currentIndex().row(), row);
     QVERIFY(window.listView1->selectionModel()->isRowSelected(row, {}));
@@ -277,11 +283,9 @@ void TestConveniences::typeAheadFindsFarRows()
     index += "zeta.img:t0\n";
     writeFile(QStringLiteral("vozevoviz_1.txt"), index);
     Form1 window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    searchFor(window, QString());
-    window.listView1->setFocus();
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    showEveryRowFromTheFirst(window);
+    if (QTest::currentTestFailed())
+        return;
     QTest::keyClicks(window.listView1, QStringLiteral("z"));
     QCOMPARE(window.resultModel()->index(window.listView1->currentIndex().row(), 0).data(),
         QVariant(QStringLiteral("zeta.img")));

@@ -89,18 +89,15 @@ struct Slices
 // memory costs as much as the writing.
 template<typename T> void fillInParallel(UnitArray<T> &items, T value, WorkerPool &pool)
 {
-    const Slices slices(qsizetype(items.size()), pool, 1 << 16);
-    pool.run(slices.count(), [&](size_t k) {
-        std::fill(items.begin() + slices.begin(k), items.begin() + slices.end(k), value);
+    pool.forRanges(items.size(), 1 << 16, [&](size_t begin, size_t end) {
+        std::fill(items.begin() + begin, items.begin() + end, value);
     });
 }
 
 void iotaInParallel(UnitArray<quint32> &items, WorkerPool &pool)
 {
-    const Slices slices(qsizetype(items.size()), pool, 1 << 16);
-    pool.run(slices.count(), [&](size_t k) {
-        std::iota(items.begin() + slices.begin(k), items.begin() + slices.end(k),
-            quint32(slices.begin(k)));
+    pool.forRanges(items.size(), 1 << 16, [&](size_t begin, size_t end) {
+        std::iota(items.begin() + begin, items.begin() + end, quint32(begin));
     });
 }
 
@@ -810,12 +807,7 @@ private:
                 } else if (longest > offset + KeyBytes) {
                     tied.push_back({run.begin + begin, run.begin + end});
                 } else {
-                    std::sort(items.begin() + begin, items.begin() + end,
-                        [](const Item &a, const Item &b) { return a.length < b.length; });
-                    for (qsizetype i = begin + 1; i < end; ++i) {
-                        if (items[size_t(i)].length != items[size_t(i - 1)].length)
-                            groupStart[i] = 1;
-                    }
+                    groupItemsByLength(items.data() + begin, end - begin, groupStart + begin);
                 }
             }
             begin = end;
@@ -867,15 +859,22 @@ private:
                     sortFew(items + begin, end - begin, offset + KeyBytes, groupStart + begin,
                         at + begin);
                 } else {
-                    std::sort(items + begin, items + end,
-                        [](const Item &a, const Item &b) { return a.length < b.length; });
-                    for (qsizetype i = begin + 1; i < end; ++i) {
-                        if (items[i].length != items[i - 1].length)
-                            groupStart[i] = 1;
-                    }
+                    groupItemsByLength(items + begin, end - begin, groupStart + begin);
                 }
             }
             begin = end;
+        }
+    }
+
+    // Items whose texts agree up to where each ends: the shorter first, and equal lengths
+    // mean equal texts.
+    static void groupItemsByLength(Item *items, qsizetype count, quint8 *groupStart)
+    {
+        std::sort(
+            items, items + count, [](const Item &a, const Item &b) { return a.length < b.length; });
+        for (qsizetype i = 1; i < count; ++i) {
+            if (items[i].length != items[i - 1].length)
+                groupStart[i] = 1;
         }
     }
 

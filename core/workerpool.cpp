@@ -100,44 +100,34 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
     // Every thread takes part in every job and leaves it before the next one begins, so
     // no thread can still hold this job's piece when the caller's next job replaces it.
     const auto finished = [&] { return m_threadsDone == m_threads.size(); };
-    if (m_beat && threadCount() > CallerWorksUpTo) {
-        // The calling thread only keeps time: no piece it took could hold up a beat. The
-        // time runs on from job to job, so that many short jobs in a row beat too.
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_finished.wait_until(lock, m_lastBeat + m_beatInterval, finished)) {
-            lock.unlock();
-            if (waiting)
-                waiting(m_done);
+    auto lastReport = std::chrono::steady_clock::now();
+    const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
+    const auto nextCall
+        = [&] { return m_beat ? m_lastBeat + m_beatInterval : lastReport + interval; };
+    const auto callIfDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextCall())
+            return;
+        lastReport = now;
+        if (waiting)
+            waiting(m_done);
+        if (m_beat) {
             m_beat();
             m_lastBeat = std::chrono::steady_clock::now();
-            lock.lock();
         }
-    } else {
-        // The calling thread works too, and beats or reports between its pieces.
-        auto lastReport = std::chrono::steady_clock::now();
-        const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
-        const auto nextCall
-            = [&] { return m_beat ? m_lastBeat + m_beatInterval : lastReport + interval; };
-        const auto callIfDue = [&] {
-            const auto now = std::chrono::steady_clock::now();
-            if (now < nextCall())
-                return;
-            lastReport = now;
-            if (waiting)
-                waiting(m_done);
-            if (m_beat) {
-                m_beat();
-                m_lastBeat = std::chrono::steady_clock::now();
-            }
-        };
+    };
+    // A large pool's calling thread only keeps time, so no piece it took could hold up a
+    // beat; a small pool's works too, and beats or reports between its pieces. The time
+    // runs on from job to job, so that many short jobs in a row beat too.
+    const bool callerKeepsTime = m_beat && threadCount() > CallerWorksUpTo;
+    if (!callerKeepsTime)
         runPieces(count, piece, callIfDue);
-        if (!spinUntil(finished)) {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            while (!m_finished.wait_until(lock, nextCall(), finished)) {
-                lock.unlock();
-                callIfDue();
-                lock.lock();
-            }
+    if (callerKeepsTime || !spinUntil(finished)) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_finished.wait_until(lock, nextCall(), finished)) {
+            lock.unlock();
+            callIfDue();
+            lock.lock();
         }
     }
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -133,13 +133,12 @@ void TestCollation::orderFollowsTheCollator_data()
     QTest::addColumn<bool>("utf16Text");
     const char *const locales[]
         = {"C", "en_US", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "ja_JP"};
-    for (const char *locale : locales) {
-        for (Mix mix : {Mix::Everything, Mix::MostlyAscii, Mix::Ascii}) {
-            QTest::addRow("%s, mix %d", locale, int(mix))
-                << QString::fromLatin1(locale) << int(mix) << false;
-        }
-        QTest::addRow("%s, UTF-16 text", locale)
-            << QString::fromLatin1(locale) << int(Mix::Everything) << true;
+    for (const QString locale : locales) {
+        const QByteArray name = locale.toLatin1();
+        for (Mix mix : {Mix::Everything, Mix::MostlyAscii, Mix::Ascii})
+            QTest::addRow("%s, mix %d", name.constData(), int(mix)) << locale << int(mix) << false;
+        QTest::addRow("%s, UTF-16 text", name.constData())
+            << locale << int(Mix::Everything) << true;
     }
     QTest::addRow("C, the top of the BMP") << "C" << int(Mix::TopOfTheBmp) << false;
     QTest::addRow("C, the top of the BMP in UTF-16") << "C" << int(Mix::TopOfTheBmp) << true;

@@ -232,7 +232,13 @@ public:
         const qint64 start = m_clock.nsecsElapsed();
         m_lastPaint = start;
         action();
-        QCoreApplication::processEvents();
+        // What the action leaves to a later pass, such as a deferred layout and the paint
+        // it brings, is part of it: passes go on until one paints nothing.
+        int passes = 0;
+        do {
+            m_paintsInPass = 0;
+            QCoreApplication::processEvents();
+        } while (m_paintsInPass > 0 || ++passes < 2);
         const qint64 end = m_clock.nsecsElapsed();
         m_longestStall = std::max(m_longestStall, end - m_lastPaint);
         return double(end - start) / 1e6;
@@ -247,6 +253,7 @@ protected:
             const qint64 now = m_clock.nsecsElapsed();
             m_longestStall = std::max(m_longestStall, now - m_lastPaint);
             m_lastPaint = now;
+            ++m_paintsInPass;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -255,6 +262,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastPaint = 0;
     qint64 m_longestStall = 0;
+    int m_paintsInPass = 0;
 };
 
 // What a click or a key press delivers, as the window gets it from the system.

@@ -46,8 +46,12 @@ ResultView::ResultView(QWidget *parent)
 
 void ResultView::setModel(QAbstractItemModel *model)
 {
+    disconnect(m_layoutChange);
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
+    if (model)
+        m_layoutChange
+            = connect(model, &QAbstractItemModel::layoutChanged, this, &ResultView::layOutRowsNow);
 }
 
 void ResultView::setAllColumnsShowFocus(bool enable)
@@ -175,8 +179,13 @@ void ResultView::reset()
     // New rows: each column starts again from its header and widens to what it shows.
     for (int column = 0; column < m_header->count(); ++column)
         m_header->resizeSection(column, m_header->sectionSizeHint(column));
-    // The layout the reset has scheduled is done now, not after a first paint, so the new
-    // rows are painted once.
+    layOutRowsNow();
+}
+
+void ResultView::layOutRowsNow()
+{
+    // The layout that a reset or a sort has scheduled is done now, not after a first paint,
+    // so the new rows are painted once, in columns as wide as they need.
     executeDelayedItemsLayout();
     widenColumnsToRowsInView();
     viewport()->update();

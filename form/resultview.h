@@ -60,10 +60,12 @@ protected slots:
 
 private:
     void updateRowHeight();
+    void layOutRowsNow();
     void widenColumnsToRowsInView();
     QRect rowRect(int row) const;
 
     QHeaderView *m_header;
+    QMetaObject::Connection m_layoutChange;
     bool m_allColumnsShowFocus = false;
     int m_rowHeight = 1;
     QString m_typed;

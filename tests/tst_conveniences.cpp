@@ -122,6 +122,7 @@ private slots:
     void rowMenu_data();
     void rowMenu();
     void tooltipsShowWholeTexts();
+    void columnsWidenToRowsASortBrings();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
     void browseShowsThisSystemsProgramsFirst();
@@ -373,6 +374,30 @@ void TestConveniences::tooltipsShowWholeTexts()
     window.pushButton1->click();
     QCOMPARE(window.statusBar()->toolTip(),
         QStringLiteral("Failed to start SparkIV.\nCheck the location of the program is correct."));
+}
+
+void TestConveniences::columnsWidenToRowsASortBrings()
+{
+    // The longest image file sorts last by image and first by texture: far out of view
+    // until the Texture File header is clicked.
+    const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
+    QByteArray index;
+    for (int i = 0; i < 200; ++i)
+        index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
+    index += longImage.toUtf8() + ":a\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QHeaderView *header = window.listView1->header();
+    const int longWidth = window.listView1->fontMetrics().horizontalAdvance(longImage);
+    QVERIFY(header->sectionSize(0) < longWidth);
+    const QPoint textureHeader(
+        header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
+    QCOMPARE(shownRows(window).at(0).at(0), longImage);
+    QVERIFY(header->sectionSize(0) >= longWidth);
 }
 
 void TestConveniences::dropOpensOneFile_data()

@@ -8,6 +8,9 @@
 #include <QStyle>
 #include <QTextLayout>
 
+#include <algorithm>
+#include <cmath>
+
 HighlightDelegate::HighlightDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 { }
@@ -22,13 +25,61 @@ QList<QPair<int, int>> HighlightDelegate::boldRuns(const QString &text, const QS
     return runs;
 }
 
+namespace {
+
+// Where the term of the search that filled the list stands in a cell's text.
+QList<QPair<int, int>> boldRunsOf(const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const ResultModel *>(index.model());
+    if (!model)
+        return {};
+    return HighlightDelegate::boldRuns(index.data(Qt::DisplayRole).toString(), model->term());
+}
+
+// The text on one line with its runs in bold, as a cell draws it.
+void layOutWithBoldRuns(QTextLayout &layout, const QList<QPair<int, int>> &runs)
+{
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const auto &[start, length] : runs)
+        formats.append({start, length, bold});
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+}
+
+int textMargin(const QWidget *widget)
+{
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+}
+
+} // namespace
+
+QSize HighlightDelegate::sizeHint(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QList<QPair<int, int>> runs = boldRunsOf(index);
+    if (runs.isEmpty())
+        return size;
+    // Bold letters are wider than the plain ones the style measures.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    QTextLayout layout(cell.text, cell.font, option.widget);
+    layOutWithBoldRuns(layout, runs);
+    const int drawn = int(std::ceil(layout.lineAt(0).naturalTextWidth()));
+    size.setWidth(std::max(size.width(), drawn + 2 * textMargin(option.widget)));
+    return size;
+}
+
 void HighlightDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const ResultModel *>(index.model());
-    const QString text = index.data(Qt::DisplayRole).toString();
-    const QList<QPair<int, int>> runs
-        = model ? boldRuns(text, model->term()) : QList<QPair<int, int>>();
+    const QList<QPair<int, int>> runs = boldRunsOf(index);
     if (runs.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -43,18 +94,10 @@ void HighlightDelegate::paint(
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
 
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int margin = textMargin(widget);
     QTextLayout layout(shown, cell.font, painter->device());
-    QList<QTextLayout::FormatRange> formats;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (const auto &[start, length] : runs)
-        formats.append({start, length, bold});
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
+    layOutWithBoldRuns(layout, runs);
+    const QTextLine line = layout.lineAt(0);
 
     painter->save();
     const bool selected = cell.state & QStyle::State_Selected;

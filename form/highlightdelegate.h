@@ -19,6 +19,7 @@ public:
     // overlapping; none for an empty term.
     static QList<QPair<int, int>> boldRuns(const QString &text, const QString &term);
 
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
 };

@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -128,6 +129,7 @@ private slots:
     void browseShowsThisSystemsProgramsFirst();
     void boldRuns_data();
     void boldRuns();
+    void boldCellsFitTheirColumns();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -487,6 +489,28 @@ void TestConveniences::boldRuns()
     // The term is the one of the search that filled the list, not what is typed since.
     window.lineEdit1->setText(QStringLiteral("something else"));
     QCOMPARE(window.resultModel()->term(), term);
+}
+
+void TestConveniences::boldCellsFitTheirColumns()
+{
+    // Bold letters are wider: a cell of nothing but matches needs more room than its plain
+    // text would.
+    const QString texture(40, u'w');
+    writeFile(QStringLiteral("vozevoviz_1.txt"), ("a.img:" + texture + "\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QStringLiteral("w"));
+    QTextLayout drawn(texture, window.listView1->font());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    drawn.setFormats({{0, int(texture.size()), bold}});
+    drawn.beginLayout();
+    drawn.createLine();
+    drawn.endLayout();
+    const int margin = window.listView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    QVERIFY(window.listView1->header()->sectionSize(1)
+        >= std::ceil(drawn.boundingRect().width()) + 2 * margin);
 }
 
 QTEST_MAIN(TestConveniences)

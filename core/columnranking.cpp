@@ -28,10 +28,10 @@ namespace {
 constexpr qsizetype KeyBytes = 8;
 // Past this many bytes of equal keys, ties are broken by comparing whole keys.
 constexpr qsizetype ComparisonDepth = 256;
-// A run of texts this large (at the least) is spread over buckets before it is sorted, so
-// that no thread sorts, or holds the items of, millions of texts at once; a smaller one is
-// sorted on one thread, beside others.
-constexpr qsizetype LargeRunFrom = 1 << 16;
+// A run of texts this large (at the least) is spread over buckets before it is sorted; a
+// smaller one is sorted on one thread, beside others. Kept small, the items that every
+// thread sorts at once (16 bytes a text) take a few megabytes in all, however many texts.
+constexpr qsizetype LargeRunFrom = 1 << 15;
 constexpr int BucketBits = 8;
 // So few texts that still tie are finished at once, by their next keys, rather than at
 // the next depth.

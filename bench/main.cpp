@@ -203,6 +203,35 @@ int naiveLoad(const QString &path)
     return 0;
 }
 
+// The program's own start-up, in a process of its own as the user starts it: the window
+// made in `folder`, loading the index there if there is one, and shown. Prints the peak
+// resident size and the one it ends with.
+int startUpIn(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc > 3)
+        QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    Form1 window;
+    window.show();
+    QCoreApplication::processEvents();
+    std::printf("%.3f %.3f\n", statusMb("VmHWM:"), statusMb("VmRSS:"));
+    return 0;
+}
+
+// What startUpIn() prints for `folder`: the peak and the final resident size, in MB.
+std::pair<double, double> startUpMemory(const QString &folder, const QString &locale)
+{
+    QProcess child;
+    QStringList arguments {QStringLiteral("--start-up-in"), folder};
+    if (!locale.isEmpty())
+        arguments << locale;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.waitForFinished(-1);
+    const QList<QByteArray> sizes = child.readAllStandardOutput().trimmed().split(' ');
+    return {sizes.value(0).toDouble(), sizes.value(1).toDouble()};
+}
+
 double runTimed(const QString &program, const QStringList &arguments)
 {
     QProcess process;
@@ -317,6 +346,8 @@ int main(int argc, char *argv[])
     returnLargeBlocksToTheSystem();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && qstrcmp(argv[1], "--start-up-in") == 0)
+        return startUpIn(argc, argv);
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures Oxbrook on a synthetic index."));
@@ -345,16 +376,18 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
     generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
-    // What the program costs before any data: its window shown on no index.
+    // Memory as the user's own process has it, with nothing of this one's: first what the
+    // program costs before any data, its window shown on no index, then its peak when it
+    // starts on the index.
+    const QString localeName = parser.value(QStringLiteral("locale"));
     double baselineMb = 0;
     {
         QTemporaryDir empty;
-        QDir::setCurrent(empty.path());
-        Form1 bare;
-        bare.show();
-        QCoreApplication::processEvents();
-        baselineMb = statusMb("VmRSS:");
+        baselineMb = startUpMemory(empty.path(), localeName).second;
     }
+    double peakMb = 0;
+    for (int round = 0; round < std::min(rounds, 3); ++round)
+        peakMb = std::max(peakMb, startUpMemory(folder.path(), localeName).first);
     QDir::setCurrent(folder.path());
 
     // Start-up: the window builds itself, loads the index, and shows.
@@ -397,7 +430,6 @@ int main(int argc, char *argv[])
     const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
     const QString self = QCoreApplication::applicationFilePath();
     qlonglong naiveLines = 0;
-    double peakMb = 0;
     double steadyMb = 0;
     double reloadPeakMb = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -413,14 +445,12 @@ int main(int argc, char *argv[])
         // A fresh load, with nothing of the last round alive.
         window->resultModel()->setResults(nullptr, LineSet(), QString());
         dataLines.reset();
-        resetPeakRss();
         {
             QElapsedTimer timer;
             timer.start();
             dataLines = loadWith(pool);
             figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        peakMb = std::max(peakMb, statusMb("VmHWM:"));
         if (round == 0 || round + 1 == rounds) {
             LineStorePtr held = dataLines;
             dataLines.reset();

@@ -4,16 +4,19 @@
 #include "resultmodel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
+#include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 
 HighlightDelegate::HighlightDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
 { }
+
+HighlightDelegate::~HighlightDelegate() = default;
 
 QList<QPair<int, int>> HighlightDelegate::boldRuns(const QString &text, const QString &term)
 {
@@ -27,87 +30,139 @@ QList<QPair<int, int>> HighlightDelegate::boldRuns(const QString &text, const QS
 
 namespace {
 
-// Where the term of the search that filled the list stands in a cell's text.
-QList<QPair<int, int>> boldRunsOf(const QModelIndex &index)
-{
-    const auto *model = qobject_cast<const ResultModel *>(index.model());
-    if (!model)
-        return {};
-    return HighlightDelegate::boldRuns(index.data(Qt::DisplayRole).toString(), model->term());
-}
+// Past this many texts the kept layouts start afresh: a view shows a few dozen at once.
+constexpr size_t MaxLayouts = 2048;
 
-// The text on one line with its runs in bold, as a cell draws it.
-void layOutWithBoldRuns(QTextLayout &layout, const QList<QPair<int, int>> &runs)
-{
-    QList<QTextLayout::FormatRange> formats;
-    QTextCharFormat bold;
-    bold.setFontWeight(QFont::Bold);
-    for (const auto &[start, length] : runs)
-        formats.append({start, length, bold});
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    line.setLineWidth(1e6);
-    layout.endLayout();
-}
-
+// The room the style leaves on either side of a cell's text.
 int textMargin(const QWidget *widget)
 {
     QStyle *style = widget ? widget->style() : QApplication::style();
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
+QStyle *styleOf(const QWidget *widget)
+{
+    return widget ? widget->style() : QApplication::style();
+}
+
+// `text` on one line, as a cell's text is laid out, with `runs` in bold.
+std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font,
+    const QList<QPair<int, int>> &runs, const QWidget *widget)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font, widget);
+    QTextOption option;
+    option.setWrapMode(QTextOption::ManualWrap);
+    layout->setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (const auto &[start, length] : runs)
+        formats.append({start, length, bold});
+    layout->setFormats(formats);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    layout->createLine().setLineWidth(1e6);
+    layout->endLayout();
+    return layout;
+}
+
+// The colour the style draws a cell's text in.
+QColor textColor(const QStyleOptionViewItem &cell)
+{
+    const QPalette::ColorGroup group = cell.state & QStyle::State_Enabled
+        ? (cell.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive)
+        : QPalette::Disabled;
+    if (!(cell.state & QStyle::State_Selected))
+        return cell.palette.color(group, QPalette::Text);
+    // The Windows style paints a pale selection, and the plain text colour over it.
+    if (styleOf(cell.widget)->inherits("QWindowsVistaStyle"))
+        return cell.palette.color(QPalette::Active, QPalette::Text);
+    return cell.palette.color(group, QPalette::HighlightedText);
+}
+
 } // namespace
+
+const QTextLayout &HighlightDelegate::laidOut(
+    const QStyleOptionViewItem &cell, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const ResultModel *>(index.model());
+    const QString term = model ? model->term() : QString();
+    const QWidget *widget = cell.widget;
+    const QString madeFor = cell.font.key() + QChar(0) + term + QChar(0)
+        + QString::number(widget ? widget->devicePixelRatioF() : 1.0);
+    if (madeFor != m_layoutsMadeFor || m_layouts.size() >= MaxLayouts) {
+        m_layouts.clear();
+        m_layoutsMadeFor = madeFor;
+        m_padding = QSize();
+    }
+    std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
+    if (!layout)
+        layout = layOut(cell.text, cell.font, boldRuns(cell.text, term), widget);
+    return *layout;
+}
+
+QSize HighlightDelegate::stylePadding(const QStyleOptionViewItem &cell) const
+{
+    if (m_padding.isValid())
+        return m_padding;
+    QStyleOptionViewItem probe = cell;
+    probe.text = QStringLiteral("x");
+    const QSize styled
+        = styleOf(cell.widget)->sizeFromContents(QStyle::CT_ItemViewItem, &probe, {}, cell.widget);
+    const std::unique_ptr<QTextLayout> plain = layOut(probe.text, cell.font, {}, cell.widget);
+    const QTextLine line = plain->lineAt(0);
+    m_padding = styled
+        - QSize(int(std::ceil(line.naturalTextWidth())) + 2 * textMargin(cell.widget),
+            int(std::ceil(line.height())));
+    return m_padding;
+}
 
 QSize HighlightDelegate::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    const QList<QPair<int, int>> runs = boldRunsOf(index);
-    if (runs.isEmpty())
-        return size;
-    // Bold letters are wider than the plain ones the style measures.
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    QTextLayout layout(cell.text, cell.font, option.widget);
-    layOutWithBoldRuns(layout, runs);
-    const int drawn = int(std::ceil(layout.lineAt(0).naturalTextWidth()));
-    size.setWidth(std::max(size.width(), drawn + 2 * textMargin(option.widget)));
-    return size;
+    if (cell.text.isEmpty())
+        return styleOf(cell.widget)
+            ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, cell.widget);
+    // As the style measures the text, with the bold parts as wide as they are drawn.
+    const QTextLine line = laidOut(cell, index).lineAt(0);
+    return QSize(int(std::ceil(line.naturalTextWidth())) + 2 * textMargin(cell.widget),
+               int(std::ceil(line.height())))
+        + stylePadding(cell);
 }
 
 void HighlightDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QList<QPair<int, int>> runs = boldRunsOf(index);
-    if (runs.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
-    // The cell without its text, as the style draws it, then the text with its bold runs.
+    // The cell without its text, as the style draws it, then the text where the style puts
+    // it, from the layout kept for it.
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    const QString shown = cell.text;
+    const QString text = cell.text;
+    const QTextLayout *const layout = text.isEmpty() ? nullptr : &laidOut(cell, index);
     cell.text.clear();
-    const QWidget *widget = option.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QWidget *widget = cell.widget;
+    QStyle *style = styleOf(widget);
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    if (!layout)
+        return;
 
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
     const int margin = textMargin(widget);
-    QTextLayout layout(shown, cell.font, painter->device());
-    layOutWithBoldRuns(layout, runs);
-    const QTextLine line = layout.lineAt(0);
-
+    const QRect room = area.adjusted(margin, 0, -margin, 0);
+    const QTextLine line = layout->lineAt(0);
+    const QPoint at(room.left(), room.top() + (room.height() - int(line.height())) / 2);
     painter->save();
-    const bool selected = cell.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = cell.state & QStyle::State_Enabled
-        ? (cell.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive)
-        : QPalette::Disabled;
-    painter->setPen(
-        cell.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(textColor(cell));
     painter->setClipRect(area);
-    const QPointF at(area.left() + margin, area.top() + (area.height() - line.height()) / 2);
-    layout.draw(painter, at);
+    if (layout->formats().isEmpty() && line.naturalTextWidth() > room.width()) {
+        // A plain text too long for its cell is cut as the style cuts it.
+        const QString cut
+            = QFontMetrics(cell.font, widget).elidedText(text, cell.textElideMode, room.width());
+        layOut(cut, cell.font, {}, widget)->draw(painter, at);
+    } else {
+        layout->draw(painter, at);
+    }
     painter->restore();
 }

@@ -4,16 +4,27 @@
 
 #include <QList>
 #include <QPair>
+#include <QSize>
+#include <QString>
 #include <QStyledItemDelegate>
+
+#include <memory>
+#include <unordered_map>
+
+class QTextLayout;
 
 // Draws each cell with the parts that equal the term of the search in bold, so the match
 // shows at a glance. Only the drawing changes: the cell's text stays plain.
+//
+// Shaping a text costs far more than drawing it, and a cell in view is measured and drawn
+// again and again: each text is laid out once and kept while the font and the term stay.
 class HighlightDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
     explicit HighlightDelegate(QObject *parent = nullptr);
+    ~HighlightDelegate() override;
 
     // Where `term` stands in `text`: every occurrence, as (start, length), none
     // overlapping; none for an empty term.
@@ -22,6 +33,16 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
+
+private:
+    // The cell's text on one line, its matches in bold; `cell` as initStyleOption() left it.
+    const QTextLayout &laidOut(const QStyleOptionViewItem &cell, const QModelIndex &index) const;
+    // What the style adds around a cell's text, measured once for each font.
+    QSize stylePadding(const QStyleOptionViewItem &cell) const;
+
+    mutable std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
+    mutable QString m_layoutsMadeFor; // the font, the term and the screen of m_layouts
+    mutable QSize m_padding;
 };
 
 #endif // HIGHLIGHTDELEGATE_H

@@ -19,11 +19,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -130,6 +133,8 @@ private slots:
     void boldRuns_data();
     void boldRuns();
     void boldCellsFitTheirColumns();
+    void plainCellsLookAsTheStyleDrawsThem_data();
+    void plainCellsLookAsTheStyleDrawsThem();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -511,6 +516,67 @@ void TestConveniences::boldCellsFitTheirColumns()
     const int margin = window.listView1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
     QVERIFY(window.listView1->header()->sectionSize(1)
         >= std::ceil(drawn.boundingRect().width()) + 2 * margin);
+}
+
+void TestConveniences::plainCellsLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("width");
+    for (const QString &style : {QString(), QStringLiteral("windowsvista")}) {
+        for (bool selected : {false, true}) {
+            for (int width : {200, 40}) {
+                QTest::addRow("%s, %s, %d px",
+                    style.isEmpty() ? "platform style" : qPrintable(style),
+                    selected ? "selected" : "not selected", width)
+                    << style << selected << width;
+            }
+        }
+    }
+}
+
+// The list draws its texts itself, from layouts it keeps; a cell without a match must look
+// exactly as the style draws it, cut where it does not fit.
+void TestConveniences::plainCellsLookAsTheStyleDrawsThem()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, selected);
+    QFETCH(int, width);
+    std::unique_ptr<QStyle> ownStyle;
+    if (!style.isEmpty()) {
+        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+            QSKIP("This system has no such style");
+        ownStyle.reset(QStyleFactory::create(style));
+    }
+    Form1 window;
+    if (ownStyle)
+        window.listView1->setStyle(ownStyle.get());
+    searchFor(window, QString());
+    const QModelIndex cell = window.resultModel()->index(2, 1);
+    QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
+    // The option the list gives its cells.
+    QStyleOptionViewItem option;
+    option.initFrom(window.listView1);
+    option.widget = window.listView1;
+    option.rect = QRect(0, 0, width, 24);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    const int iconSize = window.listView1->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    option.decorationSize = QSize(iconSize, iconSize);
+    option.showDecorationSelected = window.listView1->style()->styleHint(
+        QStyle::SH_ItemView_ShowDecorationSelected, nullptr, window.listView1);
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    const auto drawnBy = [&](const QAbstractItemDelegate &delegate) {
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate.paint(&painter, option, cell);
+        painter.end();
+        return image;
+    };
+    QCOMPARE(
+        drawnBy(*window.listView1->itemDelegateForIndex(cell)), drawnBy(QStyledItemDelegate()));
 }
 
 QTEST_MAIN(TestConveniences)

@@ -33,16 +33,15 @@ namespace {
 // Past this many texts the kept layouts start afresh: a view shows a few dozen at once.
 constexpr size_t MaxLayouts = 2048;
 
-// The room the style leaves on either side of a cell's text.
-int textMargin(const QWidget *widget)
-{
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-}
-
 QStyle *styleOf(const QWidget *widget)
 {
     return widget ? widget->style() : QApplication::style();
+}
+
+// The room the style leaves on either side of a cell's text.
+int textMargin(const QWidget *widget)
+{
+    return styleOf(widget)->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
 }
 
 // `text` on one line, as a cell's text is laid out, with `runs` in bold.

@@ -88,11 +88,13 @@ const QTextLayout &HighlightDelegate::laidOut(
     const QString term = model ? model->term() : QString();
     const QWidget *widget = cell.widget;
     const QString madeFor = cell.font.key() + QChar(0) + term + QChar(0)
+        + QString::number(quintptr(styleOf(widget))) + QChar(0)
         + QString::number(widget ? widget->devicePixelRatioF() : 1.0);
     if (madeFor != m_layoutsMadeFor || m_layouts.size() >= MaxLayouts) {
         m_layouts.clear();
         m_layoutsMadeFor = madeFor;
         m_padding = QSize();
+        m_roomIgnoresText.clear();
     }
     std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
     if (!layout)
@@ -116,6 +118,25 @@ QSize HighlightDelegate::stylePadding(const QStyleOptionViewItem &cell) const
     return m_padding;
 }
 
+bool HighlightDelegate::roomIgnoresText(const QStyleOptionViewItem &cell) const
+{
+    const quint64 size = quint64(quint32(cell.rect.width())) << 32 | quint32(cell.rect.height());
+    const auto known = m_roomIgnoresText.find(size);
+    if (known != m_roomIgnoresText.end())
+        return known->second;
+    const auto roomFor = [&](const QString &text) {
+        QStyleOptionViewItem probe = cell;
+        probe.text = text;
+        return styleOf(cell.widget)
+            ->subElementRect(QStyle::SE_ItemViewItemText, &probe, cell.widget);
+    };
+    const QRect empty = roomFor(QString());
+    const bool ignores
+        = empty == roomFor(QStringLiteral("x")) && empty == roomFor(QString(64, u'W'));
+    m_roomIgnoresText.emplace(size, ignores);
+    return ignores;
+}
+
 QSize HighlightDelegate::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
@@ -134,28 +155,44 @@ QSize HighlightDelegate::sizeHint(
 void HighlightDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // The cell without its text, as the style draws it, then the text where the style puts
-    // it, from the layout kept for it.
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     const QString text = cell.text;
-    const QTextLayout *const layout = text.isEmpty() ? nullptr : &laidOut(cell, index);
-    cell.text.clear();
+    if (text.isEmpty()) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QTextLayout *const layout = &laidOut(cell, index);
+    const bool bold = !layout->formats().isEmpty();
+    const bool roomKnown = roomIgnoresText(cell);
+    // A style that fits a cell's room to its text draws a plain one best itself.
+    if (!bold && !roomKnown) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell without its text, as the style draws it, then the text where the style puts
+    // it, from the layout kept for it. A style that fits the room to the text lays out the
+    // cell with its text, drawn in no colour.
     const QWidget *widget = cell.widget;
     QStyle *style = styleOf(widget);
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
-    if (!layout)
-        return;
-
+    const QColor color = textColor(cell);
+    if (roomKnown) {
+        cell.text.clear();
+    } else {
+        cell.palette.setColor(QPalette::Text, Qt::transparent);
+        cell.palette.setColor(QPalette::HighlightedText, Qt::transparent);
+    }
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     const int margin = textMargin(widget);
     const QRect room = area.adjusted(margin, 0, -margin, 0);
     const QTextLine line = layout->lineAt(0);
     const QPoint at(room.left(), room.top() + (room.height() - int(line.height())) / 2);
     painter->save();
-    painter->setPen(textColor(cell));
-    painter->setClipRect(area);
-    if (layout->formats().isEmpty() && line.naturalTextWidth() > room.width()) {
+    painter->setPen(color);
+    // As the style clips: to the cell, so that bold text wider than the room stays whole.
+    painter->setClipRect(cell.rect);
+    if (!bold && line.naturalTextWidth() > room.width()) {
         // A plain text too long for its cell is cut as the style cuts it.
         const QString cut
             = QFontMetrics(cell.font, widget).elidedText(text, cell.textElideMode, room.width());

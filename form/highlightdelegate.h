@@ -39,10 +39,14 @@ private:
     const QTextLayout &laidOut(const QStyleOptionViewItem &cell, const QModelIndex &index) const;
     // What the style adds around a cell's text, measured once for each font.
     QSize stylePadding(const QStyleOptionViewItem &cell) const;
+    // Whether the style gives a cell's text the same room whatever the text: then the
+    // text can be drawn here, in the room that an empty cell of that size has.
+    bool roomIgnoresText(const QStyleOptionViewItem &cell) const;
 
     mutable std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
-    mutable QString m_layoutsMadeFor; // the font, the term and the screen of m_layouts
+    mutable QString m_layoutsMadeFor; // the font, the term, the style and the screen
     mutable QSize m_padding;
+    mutable std::unordered_map<quint64, bool> m_roomIgnoresText; // by the cell's size
 };
 
 #endif // HIGHLIGHTDELEGATE_H

@@ -106,6 +106,44 @@ void sendDrop(QWidget *target, const QList<QUrl> &urls, bool *accepted)
     QApplication::sendEvent(target, &drop);
 }
 
+// A style by its name; none where this system has no such style, or for no name.
+std::unique_ptr<QStyle> styleNamed(const QString &name)
+{
+    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive))
+        return nullptr;
+    return std::unique_ptr<QStyle>(QStyleFactory::create(name));
+}
+
+// The option the list gives a cell of `width` at the top left.
+QStyleOptionViewItem cellOption(const ResultView &list, int width, bool selected)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&list);
+    option.widget = &list;
+    option.rect = QRect(0, 0, width, 24);
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.textElideMode = Qt::ElideRight;
+    const int iconSize = list.style()->pixelMetric(QStyle::PM_SmallIconSize);
+    option.decorationSize = QSize(iconSize, iconSize);
+    option.showDecorationSelected
+        = list.style()->styleHint(QStyle::SH_ItemView_ShowDecorationSelected, nullptr, &list);
+    if (selected)
+        option.state |= QStyle::State_Selected;
+    return option;
+}
+
+// A cell as `delegate` draws it on white.
+QImage drawnBy(const QAbstractItemDelegate &delegate, const QStyleOptionViewItem &option,
+    const QModelIndex &index)
+{
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, index);
+    painter.end();
+    return image;
+}
+
 } // namespace
 
 class TestConveniences : public QObject
@@ -135,6 +173,8 @@ private slots:
     void boldCellsFitTheirColumns();
     void plainCellsLookAsTheStyleDrawsThem_data();
     void plainCellsLookAsTheStyleDrawsThem();
+    void boldCellsShowTheirWholeText_data();
+    void boldCellsShowTheirWholeText();
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -535,48 +575,74 @@ void TestConveniences::plainCellsLookAsTheStyleDrawsThem_data()
     }
 }
 
-// The list draws its texts itself, from layouts it keeps; a cell without a match must look
-// exactly as the style draws it, cut where it does not fit.
+// The list draws its texts itself where the style allows, from layouts it keeps; a cell
+// without a match must look exactly as the style draws it, cut where it does not fit.
 void TestConveniences::plainCellsLookAsTheStyleDrawsThem()
 {
     QFETCH(QString, style);
     QFETCH(bool, selected);
     QFETCH(int, width);
-    std::unique_ptr<QStyle> ownStyle;
-    if (!style.isEmpty()) {
-        if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
-            QSKIP("This system has no such style");
-        ownStyle.reset(QStyleFactory::create(style));
-    }
+    const std::unique_ptr<QStyle> ownStyle = styleNamed(style);
+    if (!style.isEmpty() && !ownStyle)
+        QSKIP("This system has no such style");
     Form1 window;
     if (ownStyle)
         window.listView1->setStyle(ownStyle.get());
     searchFor(window, QString());
     const QModelIndex cell = window.resultModel()->index(2, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
-    // The option the list gives its cells.
-    QStyleOptionViewItem option;
-    option.initFrom(window.listView1);
-    option.widget = window.listView1;
-    option.rect = QRect(0, 0, width, 24);
-    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-    option.textElideMode = Qt::ElideRight;
-    const int iconSize = window.listView1->style()->pixelMetric(QStyle::PM_SmallIconSize);
-    option.decorationSize = QSize(iconSize, iconSize);
-    option.showDecorationSelected = window.listView1->style()->styleHint(
-        QStyle::SH_ItemView_ShowDecorationSelected, nullptr, window.listView1);
-    if (selected)
-        option.state |= QStyle::State_Selected;
-    const auto drawnBy = [&](const QAbstractItemDelegate &delegate) {
-        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        delegate.paint(&painter, option, cell);
-        painter.end();
-        return image;
+    const QStyleOptionViewItem option = cellOption(*window.listView1, width, selected);
+    QCOMPARE(drawnBy(*window.listView1->itemDelegateForIndex(cell), option, cell),
+        drawnBy(QStyledItemDelegate(), option, cell));
+}
+
+void TestConveniences::boldCellsShowTheirWholeText_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<bool>("selected");
+    for (const QString &style : {QString(), QStringLiteral("windowsvista")}) {
+        for (bool selected : {false, true}) {
+            QTest::addRow("%s, %s", style.isEmpty() ? "platform style" : qPrintable(style),
+                selected ? "selected" : "not selected")
+                << style << selected;
+        }
+    }
+}
+
+// Ink reaches at least as far as the plain text would: none of a bold text is lost to the
+// room a style leaves for a cell's text.
+void TestConveniences::boldCellsShowTheirWholeText()
+{
+    QFETCH(QString, style);
+    QFETCH(bool, selected);
+    const std::unique_ptr<QStyle> ownStyle = styleNamed(style);
+    if (!style.isEmpty() && !ownStyle)
+        QSKIP("This system has no such style");
+    Form1 window;
+    if (ownStyle)
+        window.listView1->setStyle(ownStyle.get());
+    searchFor(window, QStringLiteral("slate"));
+    const QModelIndex cell = window.resultModel()->index(0, 1);
+    QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
+    const QStyleOptionViewItem option = cellOption(*window.listView1, 200, selected);
+    const QImage bold = drawnBy(*window.listView1->itemDelegateForIndex(cell), option, cell);
+    const QImage plain = drawnBy(QStyledItemDelegate(), option, cell);
+    const QImage empty = drawnBy(QStyledItemDelegate(), option, QModelIndex());
+    const auto inkReach = [&](const QImage &image) {
+        int reach = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != empty.pixel(x, y))
+                    reach = std::max(reach, x);
+            }
+        }
+        return reach;
     };
-    QCOMPARE(
-        drawnBy(*window.listView1->itemDelegateForIndex(cell)), drawnBy(QStyledItemDelegate()));
+    QVERIFY(inkReach(plain) > 0);
+    QVERIFY2(inkReach(bold) >= inkReach(plain),
+        qPrintable(QStringLiteral("bold ink to x=%1, plain to x=%2")
+                       .arg(inkReach(bold))
+                       .arg(inkReach(plain))));
 }
 
 QTEST_MAIN(TestConveniences)

@@ -85,20 +85,18 @@ const QTextLayout &HighlightDelegate::laidOut(
     const QStyleOptionViewItem &cell, const QModelIndex &index) const
 {
     const auto *model = qobject_cast<const ResultModel *>(index.model());
-    const QString term = model ? model->term() : QString();
     const QWidget *widget = cell.widget;
-    const QString madeFor = cell.font.key() + QChar(0) + term + QChar(0)
-        + QString::number(quintptr(styleOf(widget))) + QChar(0)
-        + QString::number(widget ? widget->devicePixelRatioF() : 1.0);
-    if (madeFor != m_layoutsMadeFor || m_layouts.size() >= MaxLayouts) {
+    LayoutBasis basis {cell.font, model ? model->term() : QString(), styleOf(widget),
+        widget ? widget->devicePixelRatioF() : 1.0};
+    if (!(basis == m_basis) || m_layouts.size() >= MaxLayouts) {
         m_layouts.clear();
-        m_layoutsMadeFor = madeFor;
+        m_basis = std::move(basis);
         m_padding = QSize();
         m_roomIgnoresText.clear();
     }
     std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
     if (!layout)
-        layout = layOut(cell.text, cell.font, boldRuns(cell.text, term), widget);
+        layout = layOut(cell.text, cell.font, boldRuns(cell.text, m_basis.term), widget);
     return *layout;
 }
 

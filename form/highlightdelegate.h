@@ -2,6 +2,7 @@
 #ifndef HIGHLIGHTDELEGATE_H
 #define HIGHLIGHTDELEGATE_H
 
+#include <QFont>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -43,8 +44,23 @@ private:
     // text can be drawn here, in the room that an empty cell of that size has.
     bool roomIgnoresText(const QStyleOptionViewItem &cell) const;
 
+    // What the kept layouts were made with: they hold while it stays the same.
+    struct LayoutBasis
+    {
+        QFont font;
+        QString term;
+        const QStyle *style = nullptr;
+        qreal pixelRatio = 0;
+
+        bool operator==(const LayoutBasis &other) const
+        {
+            return style == other.style && pixelRatio == other.pixelRatio && term == other.term
+                && font == other.font;
+        }
+    };
+
     mutable std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
-    mutable QString m_layoutsMadeFor; // the font, the term, the style and the screen
+    mutable LayoutBasis m_basis;
     mutable QSize m_padding;
     mutable std::unordered_map<quint64, bool> m_roomIgnoresText; // by the cell's size
 };

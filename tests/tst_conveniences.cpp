@@ -106,14 +106,6 @@ void sendDrop(QWidget *target, const QList<QUrl> &urls, bool *accepted)
     QApplication::sendEvent(target, &drop);
 }
 
-// A style by its name; none where this system has no such style, or for no name.
-std::unique_ptr<QStyle> styleNamed(const QString &name)
-{
-    if (name.isEmpty() || !QStyleFactory::keys().contains(name, Qt::CaseInsensitive))
-        return nullptr;
-    return std::unique_ptr<QStyle>(QStyleFactory::create(name));
-}
-
 // The option the list gives a cell of `width` at the top left.
 QStyleOptionViewItem cellOption(const ResultView &list, int width, bool selected)
 {
@@ -177,8 +169,11 @@ private slots:
     void boldCellsShowTheirWholeText();
 
 private:
+    bool styleTheList(Form1 &window, const QString &style);
+
     std::unique_ptr<QTemporaryDir> m_folder;
     QString m_previousFolder;
+    std::unique_ptr<QStyle> m_listStyle; // outlives the test's window
 };
 
 void TestConveniences::initTestCase()
@@ -199,6 +194,20 @@ void TestConveniences::cleanup()
 {
     QDir::setCurrent(m_previousFolder);
     m_folder.reset();
+    m_listStyle.reset();
+}
+
+// Gives the list the style named, or leaves the platform's for no name; false where this
+// system has no such style.
+bool TestConveniences::styleTheList(Form1 &window, const QString &style)
+{
+    if (style.isEmpty())
+        return true;
+    if (!QStyleFactory::keys().contains(style, Qt::CaseInsensitive))
+        return false;
+    m_listStyle.reset(QStyleFactory::create(style));
+    window.listView1->setStyle(m_listStyle.get());
+    return true;
 }
 
 // At the platform's font, and at twice the scale when run so, every fixed text is whole.
@@ -582,12 +591,9 @@ void TestConveniences::plainCellsLookAsTheStyleDrawsThem()
     QFETCH(QString, style);
     QFETCH(bool, selected);
     QFETCH(int, width);
-    const std::unique_ptr<QStyle> ownStyle = styleNamed(style);
-    if (!style.isEmpty() && !ownStyle)
-        QSKIP("This system has no such style");
     Form1 window;
-    if (ownStyle)
-        window.listView1->setStyle(ownStyle.get());
+    if (!styleTheList(window, style))
+        QSKIP("This system has no such style");
     searchFor(window, QString());
     const QModelIndex cell = window.resultModel()->index(2, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
@@ -615,12 +621,9 @@ void TestConveniences::boldCellsShowTheirWholeText()
 {
     QFETCH(QString, style);
     QFETCH(bool, selected);
-    const std::unique_ptr<QStyle> ownStyle = styleNamed(style);
-    if (!style.isEmpty() && !ownStyle)
-        QSKIP("This system has no such style");
     Form1 window;
-    if (ownStyle)
-        window.listView1->setStyle(ownStyle.get());
+    if (!styleTheList(window, style))
+        QSKIP("This system has no such style");
     searchFor(window, QStringLiteral("slate"));
     const QModelIndex cell = window.resultModel()->index(0, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));

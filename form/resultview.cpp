@@ -282,7 +282,10 @@ QRegion ResultView::visualRegionForSelection(const QItemSelection &selection) co
 void ResultView::updateGeometries()
 {
     const int headerHeight = m_header->sizeHint().height();
-    setViewportMargins(0, headerHeight, 0, 0);
+    // Setting the margins lays out the scroll bars again, which repaints them even when
+    // nothing moved: only a new header height needs it.
+    if (viewportMargins().top() != headerHeight)
+        setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
     QMetaObject::invokeMethod(m_header, "updateGeometries");

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -34,6 +35,8 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
+
+#include <map>
 
 #include "testsupport.h"
 #include "windowsupport.h"
@@ -136,6 +139,21 @@ QImage drawnBy(const QAbstractItemDelegate &delegate, const QStyleOptionViewItem
     return image;
 }
 
+// Counts the paints each watched widget gets.
+class PaintCounter : public QObject
+{
+public:
+    std::map<const QObject *, int> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
 } // namespace
 
 class TestConveniences : public QObject
@@ -157,6 +175,7 @@ private slots:
     void rowMenu();
     void tooltipsShowWholeTexts();
     void columnsWidenToRowsASortBrings();
+    void aSortRepaintsTheRowsAlone();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
     void browseShowsThisSystemsProgramsFirst();
@@ -454,6 +473,38 @@ void TestConveniences::columnsWidenToRowsASortBrings()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
     QCOMPARE(shownRows(window).at(0).at(0), longImage);
     QVERIFY(header->sectionSize(0) >= longWidth);
+}
+
+void TestConveniences::aSortRepaintsTheRowsAlone()
+{
+    // Rows wider than the list and more than it shows: both scroll bars stand, and a sort
+    // that neither widens a column nor scrolls leaves them as they are.
+    QByteArray index;
+    for (int i = 0; i < 300; ++i)
+        index += "m/" + QByteArray(40, 'w') + QByteArray::number(i % 7) + ".img:t"
+            + QByteArray::number(i) + "\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    ResultView *list = window.listView1;
+    QTRY_VERIFY(list->horizontalScrollBar()->isVisible() && list->verticalScrollBar()->isVisible());
+    QTest::qWait(20);
+    PaintCounter counter;
+    for (QWidget *widget : {static_cast<QWidget *>(list->horizontalScrollBar()),
+             static_cast<QWidget *>(list->verticalScrollBar()), list->viewport()})
+        widget->installEventFilter(&counter);
+    const QList<QStringList> before = shownRows(window);
+    QHeaderView *header = list->header();
+    const QPoint textureHeader(
+        header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
+    QTRY_VERIFY(counter.paints[list->viewport()] > 0);
+    QTest::qWait(20);
+    QVERIFY(shownRows(window) != before);
+    QCOMPARE(counter.paints[list->horizontalScrollBar()], 0);
+    QCOMPARE(counter.paints[list->verticalScrollBar()], 0);
 }
 
 void TestConveniences::dropOpensOneFile_data()

@@ -185,9 +185,16 @@ void ResultView::reset()
 void ResultView::layOutRowsNow()
 {
     // The layout that a reset or a sort has scheduled is done now, not after a first paint,
-    // so the new rows are painted once, in columns as wide as they need.
+    // so the new rows are painted once, in columns as wide as they need. The last rows are
+    // measured too: when the End key or a reverse brings them, they are laid out already
+    // and the columns stand still.
     executeDelayedItemsLayout();
     widenColumnsToRowsInView();
+    if (model()) {
+        const int rows = model()->rowCount(rootIndex());
+        widenColumnsToRows(
+            std::max(firstRowInView() + rowsInView() + 1, rows - rowsInView() - 1), rows);
+    }
     viewport()->update();
 }
 
@@ -433,16 +440,20 @@ void ResultView::updateRowHeight()
 
 void ResultView::widenColumnsToRowsInView()
 {
+    if (model())
+        widenColumnsToRows(firstRowInView(),
+            std::min(model()->rowCount(rootIndex()), firstRowInView() + rowsInView() + 1));
+}
+
+void ResultView::widenColumnsToRows(int first, int end)
+{
     if (!model())
         return;
-    const int rows = model()->rowCount(rootIndex());
-    const int first = firstRowInView();
-    const int last = std::min(rows, first + rowsInView() + 1);
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
         int width = m_header->sectionSizeHint(column);
-        for (int row = first; row < last; ++row) {
+        for (int row = first; row < end; ++row) {
             const QModelIndex index = model()->index(row, column, rootIndex());
             width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
         }

@@ -11,7 +11,8 @@ class QHeaderView;
 // A flat list of rows under a clickable, sortable header, all rows one height. Its layout,
 // painting and keyboard moves cost what the rows on screen cost, however many rows the
 // model holds: it keeps nothing for a row that is not in view. Column widths follow the
-// widest text among the rows seen since the last reset.
+// widest text among the rows seen since the last reset, and the last rows of each new
+// order, which the End key or a second click on the header shows.
 class ResultView : public QAbstractItemView
 {
     Q_OBJECT
@@ -62,6 +63,7 @@ private:
     void updateRowHeight();
     void layOutRowsNow();
     void widenColumnsToRowsInView();
+    void widenColumnsToRows(int first, int end);
     QRect rowRect(int row) const;
 
     QHeaderView *m_header;

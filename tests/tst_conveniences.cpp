@@ -109,13 +109,14 @@ void sendDrop(QWidget *target, const QList<QUrl> &urls, bool *accepted)
     QApplication::sendEvent(target, &drop);
 }
 
-// The option the list gives a cell of `width` at the top left.
-QStyleOptionViewItem cellOption(const ResultView &list, int width, bool selected)
+// The option the list gives a cell of `width` at `at`.
+QStyleOptionViewItem cellOption(
+    const ResultView &list, int width, bool selected, const QPoint &at = QPoint())
 {
     QStyleOptionViewItem option;
     option.initFrom(&list);
     option.widget = &list;
-    option.rect = QRect(0, 0, width, 24);
+    option.rect = QRect(at, QSize(width, 24));
     option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     option.textElideMode = Qt::ElideRight;
     const int iconSize = list.style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -131,7 +132,8 @@ QStyleOptionViewItem cellOption(const ResultView &list, int width, bool selected
 QImage drawnBy(const QAbstractItemDelegate &delegate, const QStyleOptionViewItem &option,
     const QModelIndex &index)
 {
-    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(
+        option.rect.right() + 1, option.rect.bottom() + 1, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     QPainter painter(&image);
     delegate.paint(&painter, option, index);
@@ -175,6 +177,7 @@ private slots:
     void rowMenu();
     void tooltipsShowWholeTexts();
     void columnsWidenToRowsASortBrings();
+    void lastRowsFitTheirColumnsBeforeTheyAreShown();
     void aSortRepaintsTheRowsAlone();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
@@ -453,9 +456,9 @@ void TestConveniences::tooltipsShowWholeTexts()
 
 void TestConveniences::columnsWidenToRowsASortBrings()
 {
-    // The longest image file sorts last by image and first by texture: far out of view
-    // until the Texture File header is clicked.
-    const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
+    // The longest image file sorts amid the others by image and first by texture: far out
+    // of view until the Texture File header is clicked.
+    const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
     QByteArray index;
     for (int i = 0; i < 200; ++i)
         index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
@@ -473,6 +476,26 @@ void TestConveniences::columnsWidenToRowsASortBrings()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
     QCOMPARE(shownRows(window).at(0).at(0), longImage);
     QVERIFY(header->sectionSize(0) >= longWidth);
+}
+
+void TestConveniences::lastRowsFitTheirColumnsBeforeTheyAreShown()
+{
+    // The longest image file sorts last: the End key, or a second click on the Image File
+    // header, brings it into columns that are wide enough already.
+    const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
+    QByteArray index;
+    for (int i = 0; i < 200; ++i)
+        index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
+    index += longImage.toUtf8() + ":a\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    showEveryRowFromTheFirst(window);
+    QHeaderView *header = window.listView1->header();
+    const int width = header->sectionSize(0);
+    QVERIFY(width >= window.listView1->fontMetrics().horizontalAdvance(longImage));
+    QTest::keyClick(window.listView1, Qt::Key_End);
+    QCOMPARE(window.listView1->currentIndex().row(), 200);
+    QCOMPARE(header->sectionSize(0), width);
 }
 
 void TestConveniences::aSortRepaintsTheRowsAlone()
@@ -623,14 +646,20 @@ void TestConveniences::plainCellsLookAsTheStyleDrawsThem_data()
     QTest::addColumn<QString>("style");
     QTest::addColumn<bool>("selected");
     QTest::addColumn<int>("width");
+    QTest::addColumn<QPoint>("at");
     for (const QString &style : {QString(), QStringLiteral("windowsvista")}) {
         for (bool selected : {false, true}) {
             for (int width : {200, 40}) {
                 QTest::addRow("%s, %s, %d px",
                     style.isEmpty() ? "platform style" : qPrintable(style),
                     selected ? "selected" : "not selected", width)
-                    << style << selected << width;
+                    << style << selected << width << QPoint();
             }
+            // The same cell further down and right, as the rows below the first are.
+            QTest::addRow("%s, %s, 200 px, at 30, 48",
+                style.isEmpty() ? "platform style" : qPrintable(style),
+                selected ? "selected" : "not selected")
+                << style << selected << 200 << QPoint(30, 48);
         }
     }
 }
@@ -642,15 +671,18 @@ void TestConveniences::plainCellsLookAsTheStyleDrawsThem()
     QFETCH(QString, style);
     QFETCH(bool, selected);
     QFETCH(int, width);
+    QFETCH(QPoint, at);
     Form1 window;
     if (!styleTheList(window, style))
         QSKIP("This system has no such style");
     searchFor(window, QString());
     const QModelIndex cell = window.resultModel()->index(2, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
-    const QStyleOptionViewItem option = cellOption(*window.listView1, width, selected);
-    QCOMPARE(drawnBy(*window.listView1->itemDelegateForIndex(cell), option, cell),
-        drawnBy(QStyledItemDelegate(), option, cell));
+    const QAbstractItemDelegate &delegate = *window.listView1->itemDelegateForIndex(cell);
+    // A cell of the same size at the top left first, as the first row is drawn.
+    drawnBy(delegate, cellOption(*window.listView1, width, selected), cell);
+    const QStyleOptionViewItem option = cellOption(*window.listView1, width, selected, at);
+    QCOMPARE(drawnBy(delegate, option, cell), drawnBy(QStyledItemDelegate(), option, cell));
 }
 
 void TestConveniences::boldCellsShowTheirWholeText_data()

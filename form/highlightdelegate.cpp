@@ -5,12 +5,15 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 HighlightDelegate::HighlightDelegate(QObject *parent)
     : QStyledItemDelegate(parent)
@@ -65,6 +68,17 @@ std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font,
     return layout;
 }
 
+// Whether nothing at all is drawn on `image`, an image of premultiplied pixels.
+bool isBlank(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        if (std::any_of(line, line + image.width(), [](QRgb pixel) { return pixel != 0; }))
+            return false;
+    }
+    return true;
+}
+
 // The colour the style draws a cell's text in.
 QColor textColor(const QStyleOptionViewItem &cell)
 {
@@ -92,7 +106,7 @@ const QTextLayout &HighlightDelegate::laidOut(
         m_layouts.clear();
         m_basis = std::move(basis);
         m_padding = QSize();
-        m_roomIgnoresText.clear();
+        m_shapes.clear();
     }
     std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
     if (!layout)
@@ -116,23 +130,36 @@ QSize HighlightDelegate::stylePadding(const QStyleOptionViewItem &cell) const
     return m_padding;
 }
 
-bool HighlightDelegate::roomIgnoresText(const QStyleOptionViewItem &cell) const
+const HighlightDelegate::CellShape &HighlightDelegate::shapeOf(
+    const QStyleOptionViewItem &cell) const
 {
-    const quint64 size = quint64(quint32(cell.rect.width())) << 32 | quint32(cell.rect.height());
-    const auto known = m_roomIgnoresText.find(size);
-    if (known != m_roomIgnoresText.end())
+    const auto key = std::make_tuple(cell.rect.width(), cell.rect.height(), uint(cell.state));
+    const auto known = m_shapes.find(key);
+    if (known != m_shapes.end())
         return known->second;
+    const QStyle *style = styleOf(cell.widget);
+    QStyleOptionViewItem probe = cell;
+    probe.rect.moveTopLeft(QPoint(0, 0));
     const auto roomFor = [&](const QString &text) {
-        QStyleOptionViewItem probe = cell;
         probe.text = text;
-        return styleOf(cell.widget)
-            ->subElementRect(QStyle::SE_ItemViewItemText, &probe, cell.widget);
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &probe, cell.widget);
     };
-    const QRect empty = roomFor(QString());
-    const bool ignores
-        = empty == roomFor(QStringLiteral("x")) && empty == roomFor(QString(64, u'W'));
-    m_roomIgnoresText.emplace(size, ignores);
-    return ignores;
+    CellShape shape;
+    shape.room = roomFor(QString());
+    shape.roomIgnoresText
+        = shape.room == roomFor(QStringLiteral("x")) && shape.room == roomFor(QString(64, u'W'));
+    // Drawn on nothing, a blank panel leaves nothing.
+    probe.text.clear();
+    const qreal ratio = cell.widget ? cell.widget->devicePixelRatioF() : 1.0;
+    QImage drawn(probe.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        style->drawControl(QStyle::CE_ItemViewItem, &probe, &painter, cell.widget);
+    }
+    shape.panelIsBlank = isBlank(drawn);
+    return m_shapes.emplace(key, shape).first->second;
 }
 
 QSize HighlightDelegate::sizeHint(
@@ -162,9 +189,9 @@ void HighlightDelegate::paint(
     }
     const QTextLayout *const layout = &laidOut(cell, index);
     const bool bold = !layout->formats().isEmpty();
-    const bool roomKnown = roomIgnoresText(cell);
+    const CellShape &shape = shapeOf(cell);
     // A style that fits a cell's room to its text draws a plain one best itself.
-    if (!bold && !roomKnown) {
+    if (!bold && !shape.roomIgnoresText) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -174,14 +201,18 @@ void HighlightDelegate::paint(
     const QWidget *widget = cell.widget;
     QStyle *style = styleOf(widget);
     const QColor color = textColor(cell);
-    if (roomKnown) {
+    QRect area;
+    if (shape.roomIgnoresText) {
         cell.text.clear();
+        area = shape.room.translated(cell.rect.topLeft());
+        if (!shape.panelIsBlank)
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     } else {
         cell.palette.setColor(QPalette::Text, Qt::transparent);
         cell.palette.setColor(QPalette::HighlightedText, Qt::transparent);
+        area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     }
-    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
     const int margin = textMargin(widget);
     const QRect room = area.adjusted(margin, 0, -margin, 0);
     const QTextLine line = layout->lineAt(0);

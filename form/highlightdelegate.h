@@ -5,11 +5,14 @@
 #include <QFont>
 #include <QList>
 #include <QPair>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 class QTextLayout;
@@ -40,9 +43,18 @@ private:
     const QTextLayout &laidOut(const QStyleOptionViewItem &cell, const QModelIndex &index) const;
     // What the style adds around a cell's text, measured once for each font.
     QSize stylePadding(const QStyleOptionViewItem &cell) const;
-    // Whether the style gives a cell's text the same room whatever the text: then the
-    // text can be drawn here, in the room that an empty cell of that size has.
-    bool roomIgnoresText(const QStyleOptionViewItem &cell) const;
+    // What the style makes of a cell of one size and state, found once by asking it.
+    struct CellShape
+    {
+        // The style gives the cell's text the same room whatever the text: then the text
+        // can be drawn here, in `room`, at this place from the cell's top left.
+        bool roomIgnoresText = false;
+        QRect room;
+        // Without its text, the cell is left as it was: the style need not be asked to
+        // draw it.
+        bool panelIsBlank = false;
+    };
+    const CellShape &shapeOf(const QStyleOptionViewItem &cell) const;
 
     // What the kept layouts were made with: they hold while it stays the same.
     struct LayoutBasis
@@ -62,7 +74,7 @@ private:
     mutable std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
     mutable LayoutBasis m_basis;
     mutable QSize m_padding;
-    mutable std::unordered_map<quint64, bool> m_roomIgnoresText; // by the cell's size
+    mutable std::map<std::tuple<int, int, uint>, CellShape> m_shapes; // by size and state
 };
 
 #endif // HIGHLIGHTDELEGATE_H

@@ -189,11 +189,10 @@ void ResultView::layOutRowsNow()
     // measured too: when the End key or a reverse brings them, they are laid out already
     // and the columns stand still.
     executeDelayedItemsLayout();
-    widenColumnsToRowsInView();
     if (model()) {
         const int rows = model()->rowCount(rootIndex());
-        widenColumnsToRows(
-            std::max(firstRowInView() + rowsInView() + 1, rows - rowsInView() - 1), rows);
+        const RowRange inView = rowsInViewRange();
+        widenColumnsToRows({inView, {std::max(inView.end, rows - rowsInView() - 1), rows}});
     }
     viewport()->update();
 }
@@ -438,25 +437,33 @@ void ResultView::updateRowHeight()
     m_rowHeight = std::max(1, height);
 }
 
-void ResultView::widenColumnsToRowsInView()
+ResultView::RowRange ResultView::rowsInViewRange() const
 {
-    if (model())
-        widenColumnsToRows(firstRowInView(),
-            std::min(model()->rowCount(rootIndex()), firstRowInView() + rowsInView() + 1));
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    return {std::min(rows, firstRowInView()), std::min(rows, firstRowInView() + rowsInView() + 1)};
 }
 
-void ResultView::widenColumnsToRows(int first, int end)
+void ResultView::widenColumnsToRowsInView()
+{
+    widenColumnsToRows({rowsInViewRange()});
+}
+
+void ResultView::widenColumnsToRows(std::initializer_list<RowRange> ranges)
 {
     if (!model())
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
-        int width = m_header->sectionSizeHint(column);
-        for (int row = first; row < end; ++row) {
-            const QModelIndex index = model()->index(row, column, rootIndex());
-            width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        int width = 0;
+        for (const RowRange &range : ranges) {
+            for (int row = range.first; row < range.end; ++row) {
+                const QModelIndex index = model()->index(row, column, rootIndex());
+                width = std::max(
+                    width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+            }
         }
+        width = std::max(width, m_header->sectionSizeHint(column));
         if (width > m_header->sectionSize(column))
             m_header->resizeSection(column, width);
     }

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <initializer_list>
+
 class QHeaderView;
 
 // A flat list of rows under a clickable, sortable header, all rows one height. Its layout,
@@ -62,8 +64,15 @@ protected slots:
 private:
     void updateRowHeight();
     void layOutRowsNow();
+    // Rows first to end - 1.
+    struct RowRange
+    {
+        int first = 0;
+        int end = 0;
+    };
+    RowRange rowsInViewRange() const;
     void widenColumnsToRowsInView();
-    void widenColumnsToRows(int first, int end);
+    void widenColumnsToRows(std::initializer_list<RowRange> ranges);
     QRect rowRect(int row) const;
 
     QHeaderView *m_header;

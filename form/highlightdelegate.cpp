@@ -95,13 +95,19 @@ QColor textColor(const QStyleOptionViewItem &cell)
 
 } // namespace
 
+HighlightDelegate::LayoutBasis HighlightDelegate::basisOf(
+    const QFont &font, const ResultModel *model, const QWidget *widget)
+{
+    return {font, model ? model->term() : QString(), styleOf(widget),
+        widget ? widget->devicePixelRatioF() : 1.0};
+}
+
 const QTextLayout &HighlightDelegate::laidOut(
     const QStyleOptionViewItem &cell, const QModelIndex &index) const
 {
-    const auto *model = qobject_cast<const ResultModel *>(index.model());
     const QWidget *widget = cell.widget;
-    LayoutBasis basis {cell.font, model ? model->term() : QString(), styleOf(widget),
-        widget ? widget->devicePixelRatioF() : 1.0};
+    LayoutBasis basis
+        = basisOf(cell.font, qobject_cast<const ResultModel *>(index.model()), widget);
     if (!(basis == m_basis) || m_layouts.size() >= MaxLayouts) {
         m_layouts.clear();
         m_basis = std::move(basis);
@@ -165,16 +171,30 @@ const HighlightDelegate::CellShape &HighlightDelegate::shapeOf(
 QSize HighlightDelegate::sizeHint(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The list measures the rows in view at each sort and scroll. Its model gives a cell
+    // a text and nothing else that a style shows: a text kept for the view's font needs
+    // no style option made for it.
+    const auto *model = qobject_cast<const ResultModel *>(index.model());
+    if (model && m_padding.isValid() && basisOf(option.font, model, option.widget) == m_basis) {
+        const auto kept = m_layouts.find(index.data(Qt::DisplayRole).toString());
+        if (kept != m_layouts.end())
+            return measured(kept->second->lineAt(0), m_padding, option.widget);
+    }
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     if (cell.text.isEmpty())
         return styleOf(cell.widget)
             ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, cell.widget);
+    return measured(laidOut(cell, index).lineAt(0), stylePadding(cell), cell.widget);
+}
+
+QSize HighlightDelegate::measured(
+    const QTextLine &line, const QSize &padding, const QWidget *widget)
+{
     // As the style measures the text, with the bold parts as wide as they are drawn.
-    const QTextLine line = laidOut(cell, index).lineAt(0);
-    return QSize(int(std::ceil(line.naturalTextWidth())) + 2 * textMargin(cell.widget),
+    return QSize(int(std::ceil(line.naturalTextWidth())) + 2 * textMargin(widget),
                int(std::ceil(line.height())))
-        + stylePadding(cell);
+        + padding;
 }
 
 void HighlightDelegate::paint(

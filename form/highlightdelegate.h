@@ -16,6 +16,8 @@
 #include <unordered_map>
 
 class QTextLayout;
+class QTextLine;
+class ResultModel;
 
 // Draws each cell with the parts that equal the term of the search in bold, so the match
 // shows at a glance. Only the drawing changes: the cell's text stays plain.
@@ -70,6 +72,10 @@ private:
                 && font == other.font;
         }
     };
+
+    static LayoutBasis basisOf(const QFont &font, const ResultModel *model, const QWidget *widget);
+    // The size of a cell whose text is laid out on `line`, with the style's `padding`.
+    static QSize measured(const QTextLine &line, const QSize &padding, const QWidget *widget);
 
     mutable std::unordered_map<QString, std::unique_ptr<QTextLayout>> m_layouts;
     mutable LayoutBasis m_basis;

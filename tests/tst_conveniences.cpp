@@ -189,6 +189,8 @@ private slots:
     void plainCellsLookAsTheStyleDrawsThem();
     void boldCellsShowTheirWholeText_data();
     void boldCellsShowTheirWholeText();
+    void listLooksAsTheStyleDrawsIt_data();
+    void listLooksAsTheStyleDrawsIt();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -732,4 +734,33 @@ void TestConveniences::boldCellsShowTheirWholeText()
 }
 
 QTEST_MAIN(TestConveniences)
+void TestConveniences::listLooksAsTheStyleDrawsIt_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("platform style") << QString();
+    QTest::newRow("windows") << QStringLiteral("windows");
+    QTest::newRow("windowsvista") << QStringLiteral("windowsvista");
+}
+
+// The whole list as the user sees it, drawn a second time from the layouts it keeps: pixel
+// for pixel as the style's own drawing of every cell, the selected one too.
+void TestConveniences::listLooksAsTheStyleDrawsIt()
+{
+    QFETCH(QString, style);
+    Form1 window;
+    if (!styleTheList(window, style))
+        QSKIP("This system has no such style");
+    showEveryRowFromTheFirst(window);
+    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
+    ResultView *list = window.listView1;
+    list->viewport()->grab();
+    const QImage ours = list->viewport()->grab().toImage();
+    QAbstractItemDelegate *const delegate = list->itemDelegate();
+    QStyledItemDelegate stock;
+    list->setItemDelegate(&stock);
+    const QImage styles = list->viewport()->grab().toImage();
+    list->setItemDelegate(delegate);
+    QCOMPARE(ours, styles);
+}
+
 #include "tst_conveniences.moc"

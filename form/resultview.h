@@ -13,8 +13,9 @@ class QHeaderView;
 // A flat list of rows under a clickable, sortable header, all rows one height. Its layout,
 // painting and keyboard moves cost what the rows on screen cost, however many rows the
 // model holds: it keeps nothing for a row that is not in view. Column widths follow the
-// widest text among the rows seen since the last reset, and the last rows of each new
-// order, which the End key or a second click on the header shows.
+// widest text among the rows seen since the last reset and the last screenful of each new
+// order, which the End key or a second click on the header shows; measuring that costs
+// one more screenful at each sort.
 class ResultView : public QAbstractItemView
 {
     Q_OBJECT

@@ -70,6 +70,16 @@ const QByteArray sample = "b.img:brick\n"
                           "a.img:moss\n"
                           "c.img:slate_slate\n";
 
+// An index of 200 short rows "i<n>.img:t<n>" and one with `imageFile` and texture "a".
+void writeShortRowsAnd(const QString &imageFile)
+{
+    QByteArray index;
+    for (int i = 0; i < 200; ++i)
+        index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
+    index += imageFile.toUtf8() + ":a\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+}
+
 // The width a widget's text takes, and the room it has, measured as the style draws it.
 QPair<int, int> textAndRoom(const QWidget *widget)
 {
@@ -461,11 +471,7 @@ void TestConveniences::columnsWidenToRowsASortBrings()
     // The longest image file sorts amid the others by image and first by texture: far out
     // of view until the Texture File header is clicked.
     const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
-    QByteArray index;
-    for (int i = 0; i < 200; ++i)
-        index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
-    index += longImage.toUtf8() + ":a\n";
-    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    writeShortRowsAnd(longImage);
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -473,9 +479,7 @@ void TestConveniences::columnsWidenToRowsASortBrings()
     QHeaderView *header = window.listView1->header();
     const int longWidth = window.listView1->fontMetrics().horizontalAdvance(longImage);
     QVERIFY(header->sectionSize(0) < longWidth);
-    const QPoint textureHeader(
-        header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
+    clickHeader(window, 1);
     QCOMPARE(shownRows(window).at(0).at(0), longImage);
     QVERIFY(header->sectionSize(0) >= longWidth);
 }
@@ -485,11 +489,7 @@ void TestConveniences::lastRowsFitTheirColumnsBeforeTheyAreShown()
     // The longest image file sorts last: the End key, or a second click on the Image File
     // header, brings it into columns that are wide enough already.
     const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
-    QByteArray index;
-    for (int i = 0; i < 200; ++i)
-        index += "i" + QByteArray::number(i) + ".img:t" + QByteArray::number(i) + "\n";
-    index += longImage.toUtf8() + ":a\n";
-    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    writeShortRowsAnd(longImage);
     Form1 window;
     showEveryRowFromTheFirst(window);
     QHeaderView *header = window.listView1->header();
@@ -521,10 +521,7 @@ void TestConveniences::aSortRepaintsTheRowsAlone()
              static_cast<QWidget *>(list->verticalScrollBar()), list->viewport()})
         widget->installEventFilter(&counter);
     const QList<QStringList> before = shownRows(window);
-    QHeaderView *header = list->header();
-    const QPoint textureHeader(
-        header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, textureHeader);
+    clickHeader(window, 1);
     QTRY_VERIFY(counter.paints[list->viewport()] > 0);
     QTest::qWait(20);
     QVERIFY(shownRows(window) != before);

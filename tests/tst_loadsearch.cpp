@@ -5,7 +5,6 @@
 #include "resultmodel.h"
 #include "resultview.h"
 
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -46,14 +45,6 @@ QStringList shownColumn(const Form1 &window, int column)
     for (const QStringList &row : shownRows(window))
         texts += row[column];
     return texts;
-}
-
-void clickHeader(Form1 &window, int section)
-{
-    QHeaderView *header = window.listView1->header();
-    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-        header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
 }
 
 } // namespace

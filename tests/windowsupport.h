@@ -16,5 +16,7 @@ QString statusMessage(const Form1 &window);
 void searchFor(Form1 &window, const QString &term);
 // Every row of the list as its two texts, top to bottom.
 QList<QStringList> shownRows(const Form1 &window);
+// Clicks the middle of a column's header, as the user sorts by it.
+void clickHeader(Form1 &window, int section);
 
 #endif // WINDOWSUPPORT_H

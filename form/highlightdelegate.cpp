@@ -41,6 +41,11 @@ QStyle *styleOf(const QWidget *widget)
     return widget ? widget->style() : QApplication::style();
 }
 
+qreal pixelRatioOf(const QWidget *widget)
+{
+    return widget ? widget->devicePixelRatioF() : 1.0;
+}
+
 // The room the style leaves on either side of a cell's text.
 int textMargin(const QWidget *widget)
 {
@@ -98,8 +103,7 @@ QColor textColor(const QStyleOptionViewItem &cell)
 HighlightDelegate::LayoutBasis HighlightDelegate::basisOf(
     const QFont &font, const ResultModel *model, const QWidget *widget)
 {
-    return {font, model ? model->term() : QString(), styleOf(widget),
-        widget ? widget->devicePixelRatioF() : 1.0};
+    return {font, model ? model->term() : QString(), styleOf(widget), pixelRatioOf(widget)};
 }
 
 const QTextLayout &HighlightDelegate::laidOut(
@@ -156,7 +160,7 @@ const HighlightDelegate::CellShape &HighlightDelegate::shapeOf(
         = shape.room == roomFor(QStringLiteral("x")) && shape.room == roomFor(QString(64, u'W'));
     // Drawn on nothing, a blank panel leaves nothing.
     probe.text.clear();
-    const qreal ratio = cell.widget ? cell.widget->devicePixelRatioF() : 1.0;
+    const qreal ratio = pixelRatioOf(cell.widget);
     QImage drawn(probe.rect.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     drawn.setDevicePixelRatio(ratio);
     drawn.fill(Qt::transparent);

@@ -93,13 +93,13 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
         m_done = 0;
         m_failed = false;
         m_failure = nullptr;
-        m_threadsDone = 0;
         ++m_generation;
     }
     m_wake.notify_all();
-    // Every thread takes part in every job and leaves it before the next one begins, so
-    // no thread can still hold this job's piece when the caller's next job replaces it.
-    const auto finished = [&] { return m_threadsDone == m_threads.size(); };
+    // A thread joins a job only while its piece is set, and the job ends, with the piece
+    // unset, only when no thread is inside: none can still hold this job's piece when the
+    // caller's next job replaces it.
+    const auto finished = [&] { return m_done == count && m_threadsIn == 0; };
     auto lastReport = std::chrono::steady_clock::now();
     const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
     const auto nextCall
@@ -130,7 +130,9 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
             lock.lock();
         }
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // Seen without the lock, a thread may have joined since; it leaves at once.
+    m_finished.wait(lock, finished);
     m_piece = nullptr;
     if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
         std::rethrow_exception(failure);
@@ -192,12 +194,16 @@ void WorkerPool::work()
         if (m_stopping)
             return;
         seen = m_generation;
+        // Woken after the job had ended: the others did its pieces.
+        if (!m_piece)
+            continue;
+        ++m_threadsIn;
         const std::function<void(std::size_t)> &piece = *m_piece;
         const std::size_t count = m_count;
         lock.unlock();
         runPieces(count, piece, {});
         lock.lock();
-        if (++m_threadsDone == m_threads.size())
+        if (--m_threadsIn == 0 && m_done == count)
             m_finished.notify_all();
     }
 }

@@ -73,7 +73,9 @@ private:
     const std::function<void(std::size_t)> *m_piece = nullptr;
     std::size_t m_count = 0;
     std::atomic<std::size_t> m_generation {0};
-    std::atomic<std::size_t> m_threadsDone {0}; // threads that have left the current job
+    // Threads inside the current job: a job ends when its pieces are done and none is
+    // inside, so a thread that wakes late holds nothing up.
+    std::atomic<std::size_t> m_threadsIn {0};
     bool m_stopping = false;
     std::exception_ptr m_failure;
     // Claimed and finished without the lock: jobs of many small pieces stay cheap.

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The pool: its heartbeat, which keeps a window painting while a load runs on the pool,
-// and how many threads it makes.
+// The pool: that every job runs each of its pieces once, its heartbeat, which keeps a
+// window painting while a load runs on the pool, and how many threads it makes.
 #include "workerpool.h"
 
 #include <QTest>
@@ -9,7 +9,9 @@
 #include <sched.h>
 #endif
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 class TestWorkerPool : public QObject
@@ -17,10 +19,46 @@ class TestWorkerPool : public QObject
     Q_OBJECT
 
 private slots:
+    void everyJobRunsEachOfItsPiecesOnce_data();
+    void everyJobRunsEachOfItsPiecesOnce();
     void heartbeatKeepsBeating_data();
     void heartbeatKeepsBeating();
     void threadsFollowTheProcessorsAllowed();
 };
+
+void TestWorkerPool::everyJobRunsEachOfItsPiecesOnce_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("pauseUs");
+
+    // Jobs in a row find the threads still looking for work.
+    QTest::newRow("back to back") << 8 << 3000 << 0;
+    // Pauses longer than the threads look for work put them to sleep, and some wake only
+    // after the job they were woken for has ended, or as the next one begins.
+    QTest::newRow("threads asleep between jobs") << 8 << 300 << 400;
+    QTest::newRow("more threads than processors") << 64 << 300 << 0;
+}
+
+void TestWorkerPool::everyJobRunsEachOfItsPiecesOnce()
+{
+    QFETCH(int, threads);
+    QFETCH(int, jobs);
+    QFETCH(int, pauseUs);
+
+    WorkerPool pool(threads);
+    for (int job = 0; job < jobs; ++job) {
+        // Each job's piece and counts live only while it runs: a thread still holding an
+        // ended job's piece would touch freed memory, and miss a piece of the new one.
+        const size_t pieces = size_t(1 + job % 37);
+        const auto runs = std::make_unique<std::atomic<int>[]>(pieces);
+        pool.run(pieces, [&runs](std::size_t piece) { ++runs[piece]; });
+        for (size_t piece = 0; piece < pieces; ++piece)
+            QCOMPARE(runs[piece].load(), 1);
+        if (pauseUs)
+            std::this_thread::sleep_for(std::chrono::microseconds(pauseUs));
+    }
+}
 
 void TestWorkerPool::heartbeatKeepsBeating_data()
 {

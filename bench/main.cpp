@@ -176,6 +176,30 @@ double statusMb(const char *field)
     return -1;
 }
 
+// The machine's processor time so far, all processors together, and how much of it the
+// host of a virtual machine gave to others (Linux's "steal"); {-1, -1} where unknown. A
+// figure taken while the host takes much is slower than the program.
+struct ProcessorTime
+{
+    double total = -1;
+    double stolen = -1;
+};
+
+ProcessorTime processorTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice"
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields.first() != "cpu")
+        return {};
+    ProcessorTime time {0, fields[8].toDouble()};
+    for (qsizetype i = 1; i <= 8; ++i)
+        time.total += fields[i].toDouble();
+    return time;
+}
+
 // Starts the peak resident size afresh, so that the next VmHWM is the peak of what follows.
 void resetPeakRss()
 {
@@ -432,6 +456,7 @@ int main(int argc, char *argv[])
     qlonglong naiveLines = 0;
     double steadyMb = 0;
     double reloadPeakMb = 0;
+    const ProcessorTime roundsBegin = processorTime();
     for (int round = 0; round < rounds; ++round) {
         // The plain reader and the program take turns, so that drift of the machine weighs
         // on both alike.
@@ -499,6 +524,8 @@ int main(int argc, char *argv[])
         }
     }
 
+    const ProcessorTime roundsEnd = processorTime();
+
     window->lineEdit1->setText(terms.onePercent);
     window->editFind();
     const qlonglong onePercentHits = window->resultModel()->rowCount();
@@ -512,6 +539,9 @@ int main(int argc, char *argv[])
     const double fileMb = double(QFileInfo(indexPath).size()) / (1024.0 * 1024.0);
     print("file_mb", fileMb);
     print("threads", double(pool.threadCount()));
+    if (roundsBegin.total >= 0 && roundsEnd.total > roundsBegin.total)
+        print("steal_pct",
+            100 * (roundsEnd.stolen - roundsBegin.stolen) / (roundsEnd.total - roundsBegin.total));
     print("startup_ms", median(startup));
     for (const auto &[name, values] : figures)
         print(name.c_str(), median(values));

@@ -6,6 +6,7 @@
 #include "workerpool.h"
 
 #include <functional>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -15,6 +16,16 @@ namespace {
 constexpr double ReadShare = 0.4;
 // How often the progress is told while the work goes on.
 constexpr int HeartbeatMs = 40;
+
+// Once its last holder lets it go, a store's tables go back to the system rather than to
+// the allocator's free lists: an index that was replaced must not keep its memory.
+LineStorePtr shared(std::unique_ptr<LineStore> lines)
+{
+    return LineStorePtr(lines.release(), [](const LineStore *store) {
+        delete store;
+        returnFreedMemory();
+    });
+}
 
 template<typename Read>
 IndexLoadResult readAndRank(
@@ -40,7 +51,7 @@ IndexLoadResult readAndRank(
             return {nullptr, result.error};
         rankLines(*result.lines, collation, pool,
             [&](double fraction) { report(ReadShare + fraction * (1 - ReadShare)); });
-        return {LineStorePtr(std::move(result.lines)), IndexReadError::None};
+        return {shared(std::move(result.lines)), IndexReadError::None};
     } catch (const std::bad_alloc &) {
         // The load fails as a whole; whatever was loaded before stays as it was.
         return {nullptr, IndexReadError::TooLarge};

@@ -93,8 +93,11 @@ qint64 leastKnown(qint64 a, qint64 b)
 void returnLargeBlocksToTheSystem()
 {
 #if defined(__GLIBC__)
-    // A fixed threshold also stops glibc from raising it after each large free.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // The largest threshold glibc takes on a 64-bit system. The tables a load makes and
+    // frees below it come again from the allocator's heaps, where fresh mappings would
+    // cost a page fault per page and, on unmapping, a stop of every other thread. A fixed
+    // threshold also stops glibc from raising it after each large free.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 #endif
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Reading an index: encodings, line ends, which lines are kept, and what a load refuses.
+// Reading an index: encodings, line ends, which lines are kept, what a load refuses, and
+// that a dropped index gives its memory back.
 #include "indexreader.h"
+#include "memorypolicy.h"
 #include "workerpool.h"
 
 #include <QFile>
@@ -25,6 +27,7 @@ private slots:
     void refusesWhatMemoryCannotHold();
     void refusesAFileThatChangesWhileRead_data();
     void refusesAFileThatChangesWhileRead();
+    void aDroppedIndexGivesItsMemoryBack();
 };
 
 void TestIndexReader::acceptedLines_data()
@@ -246,6 +249,43 @@ void TestIndexReader::refusesAFileThatChangesWhileRead()
     const IndexReadResult read = readIndexFile(path, options);
     QVERIFY(changed);
     QCOMPARE(read.error, IndexReadError::Changed);
+}
+
+namespace {
+
+// This process's resident size, in bytes; -1 where it cannot be told.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+}
+
+} // namespace
+
+void TestIndexReader::aDroppedIndexGivesItsMemoryBack()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer keeps freed memory on purpose");
+#endif
+    if (residentBytes() < 0)
+        QSKIP("the resident size is read from /proc");
+    // As the program is set up; the tables of a load are made on several threads, each
+    // with a heap of its own.
+    returnLargeBlocksToTheSystem();
+    QByteArray bytes;
+    for (int line = 0; line < 400000; ++line)
+        bytes += "models/a/b_" + QByteArray::number(qint64(line) * 7919 % 400000) + ".img:tex_"
+            + QByteArray::number(line) + '\n';
+    const qint64 before = residentBytes();
+    LineStorePtr lines = loadBytes(bytes, QLocale(QStringLiteral("en_US")), 4);
+    QVERIFY(lines);
+    lines.reset();
+    // What the allocator keeps for its own use is far less than the index's tables.
+    const qint64 kept = residentBytes() - before;
+    QVERIFY2(kept < bytes.size() / 16,
+        qPrintable(QStringLiteral("%1 bytes kept of an index of %2").arg(kept).arg(bytes.size())));
 }
 
 QTEST_GUILESS_MAIN(TestIndexReader)

@@ -49,23 +49,37 @@ window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Oxbrook$' | hea
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "369x505" ] || fail "window is $geometry, not 369x505"
 
-# Read the status bar as a person would: from the pixels.
-sleep 0.5
-import -window "$window" "$screenshot" || fail "no screenshot"
-convert "$screenshot" -crop 369x40+0+465 -resize 400% -colorspace Gray "$work/status.png"
-text=$(tesseract "$work/status.png" - 2>/dev/null | tr '\n' ' ')
+# Read the status bar as a person would: from the pixels. A busy machine may paint late.
+read_status() {
+    import -window "$window" "$screenshot" || fail "no screenshot"
+    convert "$screenshot" -crop 369x40+0+465 -resize 400% -colorspace Gray "$work/status.png"
+    tesseract "$work/status.png" - 2>/dev/null | tr '\n' ' '
+}
+for _ in $(seq 20); do
+    sleep 0.5
+    text=$(read_status)
+    case "$text" in
+        *"Failed to load data file vozevoviz"*) break ;;
+    esac
+done
 case "$text" in
     *"Failed to load data file vozevoviz"*) ;;
     *) fail "status bar reads '$text'" ;;
 esac
 
+# Alt+F opens the menu, X takes Exit. A key sent before a busy machine has shown the menu
+# is lost, so the pair is sent again while the program still runs.
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-xdotool key --clearmodifiers alt+f
-sleep 0.3
-xdotool key --clearmodifiers x
-for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
+for attempt in 1 2 3; do
+    xdotool key --clearmodifiers alt+f
+    sleep $((attempt))
+    xdotool key --clearmodifiers x
+    for _ in $(seq 50); do
+        kill -0 "$app_pid" 2>/dev/null || break 2
+        sleep 0.1
+    done
+    # A menu left open by a lost X closes before the next try.
+    xdotool key --clearmodifiers Escape
 done
 kill -0 "$app_pid" 2>/dev/null && fail "File > Exit did not end the program"
 wait "$app_pid"

@@ -6,9 +6,10 @@
 
 #include <cstddef>
 
-// Makes the allocator hand every large block back to the system as soon as it is freed.
-// An index of millions of lines lives in a few large blocks; without this, glibc keeps
-// what a replaced index freed in its heap and the process stays at its largest size.
+// Makes the allocator hand every block of 32 MiB or more back to the system as soon as it
+// is freed. An index of millions of lines lives in a few such blocks; without this, glibc
+// keeps what a replaced index freed in its heap and the process stays at its largest
+// size. Smaller blocks go back with returnFreedMemory().
 void returnLargeBlocksToTheSystem();
 
 // Hands back to the system what the allocator keeps of freed blocks, in every thread's

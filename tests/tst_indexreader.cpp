@@ -12,6 +12,10 @@
 #include "coresupport.h"
 #include "testsupport.h"
 
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
+
 class TestIndexReader : public QObject
 {
     Q_OBJECT
@@ -256,10 +260,14 @@ namespace {
 // This process's resident size, in bytes; -1 where it cannot be told.
 qint64 residentBytes()
 {
+#if defined(Q_OS_LINUX)
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
         return -1;
-    return statm.readAll().split(' ').value(1).toLongLong() * 4096;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+#else
+    return -1;
+#endif
 }
 
 } // namespace
@@ -270,7 +278,7 @@ void TestIndexReader::aDroppedIndexGivesItsMemoryBack()
     QSKIP("AddressSanitizer keeps freed memory on purpose");
 #endif
     if (residentBytes() < 0)
-        QSKIP("the resident size is read from /proc");
+        QSKIP("the resident size is read from Linux's /proc");
     // As the program is set up; the tables of a load are made on several threads, each
     // with a heap of its own.
     returnLargeBlocksToTheSystem();

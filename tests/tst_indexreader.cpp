@@ -274,8 +274,8 @@ qint64 residentBytes()
 
 void TestIndexReader::aDroppedIndexGivesItsMemoryBack()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("AddressSanitizer keeps freed memory on purpose");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's allocator keeps freed memory on purpose");
 #endif
     if (residentBytes() < 0)
         QSKIP("the resident size is read from Linux's /proc");

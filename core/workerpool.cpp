@@ -122,17 +122,16 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
     const bool callerKeepsTime = m_beat && threadCount() > CallerWorksUpTo;
     if (!callerKeepsTime)
         runPieces(count, piece, callIfDue);
-    if (callerKeepsTime || !spinUntil(finished)) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_finished.wait_until(lock, nextCall(), finished)) {
-            lock.unlock();
-            callIfDue();
-            lock.lock();
-        }
-    }
+    if (!callerKeepsTime)
+        spinUntil(finished);
+    // Even when the spin saw the job finished, a thread may have joined it since; it
+    // leaves at once, and the piece is unset only under the lock it joins under.
     std::unique_lock<std::mutex> lock(m_mutex);
-    // Seen without the lock, a thread may have joined since; it leaves at once.
-    m_finished.wait(lock, finished);
+    while (!m_finished.wait_until(lock, nextCall(), finished)) {
+        lock.unlock();
+        callIfDue();
+        lock.lock();
+    }
     m_piece = nullptr;
     if (std::exception_ptr failure = std::exchange(m_failure, nullptr))
         std::rethrow_exception(failure);

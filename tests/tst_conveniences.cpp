@@ -730,7 +730,6 @@ void TestConveniences::boldCellsShowTheirWholeText()
                        .arg(inkReach(plain))));
 }
 
-QTEST_MAIN(TestConveniences)
 void TestConveniences::listLooksAsTheStyleDrawsIt_data()
 {
     QTest::addColumn<QString>("style");
@@ -760,4 +759,5 @@ void TestConveniences::listLooksAsTheStyleDrawsIt()
     QCOMPARE(ours, styles);
 }
 
+QTEST_MAIN(TestConveniences)
 #include "tst_conveniences.moc"

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <algorithm>
@@ -479,6 +480,62 @@ private:
     std::vector<std::vector<qsizetype>> m_offsets;
 };
 
+// The first `count` bits of a key among those set in `mask`, packed in their order, as a
+// number below 256. The bits outside the mask are the same in every key of a run, and a
+// bucket spent on them orders nothing: in ASCII text the top bits of every byte agree.
+class BitGather
+{
+public:
+    BitGather(quint64 mask, int count)
+    {
+        quint64 chosen = 0;
+        for (int bit = 63; bit >= 0 && m_bits < std::min(count, 8); --bit) {
+            if (mask >> bit & 1) {
+                chosen |= quint64(1) << bit;
+                ++m_bits;
+            }
+        }
+        // Per byte of the key that holds chosen bits, what each value of it adds.
+        int below = m_bits;
+        for (int byte = 7; byte >= 0; --byte) {
+            const unsigned byteMask = unsigned(chosen >> (8 * byte)) & 0xFF;
+            if (!byteMask)
+                continue;
+            below -= qPopulationCount(byteMask);
+            ByteTable &table = m_tables[m_tableCount++];
+            table.shift = 8 * byte;
+            for (unsigned value = 0; value < 256; ++value) {
+                unsigned packed = 0;
+                for (int bit = 7; bit >= 0; --bit) {
+                    if (byteMask >> bit & 1)
+                        packed = packed << 1 | (value >> bit & 1);
+                }
+                table.packed[value] = quint8(packed << below);
+            }
+        }
+    }
+
+    int bits() const { return m_bits; }
+
+    quint8 operator()(quint64 key) const
+    {
+        unsigned gathered = 0;
+        for (int t = 0; t < m_tableCount; ++t)
+            gathered |= m_tables[t].packed[(key >> m_tables[t].shift) & 0xFF];
+        return quint8(gathered);
+    }
+
+private:
+    struct ByteTable
+    {
+        int shift = 0;
+        std::array<quint8, 256> packed {};
+    };
+    int m_bits = 0;
+    int m_tableCount = 0;
+    std::array<ByteTable, 8> m_tables {};
+};
+
 // Sorts texts [0, count) by their keys, a few bytes at a time, first bytes first, refining
 // only what still ties (most significant digit first). The next keys of all texts that
 // still tie are made in one pass in text order, which is file order: the texts are far too
@@ -716,12 +773,8 @@ private:
                 groupByLength(run);
             return;
         }
-        int top = 63;
-        while (!(differing >> top & 1))
-            --top;
-        const int bits = std::min(BucketBits, top + 1);
-        const int shift = top + 1 - bits;
-        const size_t buckets = size_t(1) << bits;
+        const BitGather bucketOfKey(differing, BucketBits);
+        const size_t buckets = size_t(1) << bucketOfKey.bits();
         // Each text's bucket is read once, at random, and then kept in run order.
         UnitArray<quint8> bucketOf(static_cast<size_t>(run.size()));
         std::vector<std::vector<qsizetype>> next(
@@ -731,7 +784,7 @@ private:
             for (qsizetype i = run.begin + slices.begin(k); i < end; ++i) {
                 if (i + Ahead < end)
                     prefetch(m_levelKeys.data() + order[i + Ahead]);
-                const auto bucket = quint8((m_levelKeys[order[i]] >> shift) & (buckets - 1));
+                const quint8 bucket = bucketOfKey(m_levelKeys[order[i]]);
                 bucketOf[size_t(i - run.begin)] = bucket;
                 ++next[k][bucket];
             }

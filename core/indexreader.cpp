@@ -26,7 +26,11 @@
 
 namespace {
 
-constexpr qint64 ReadPieceBytes = 8 << 20;
+// The file is read in pieces, two for each thread so that every thread reads (a few
+// large pieces would leave most of a large pool idle), and none so small that the reads
+// themselves begin to cost.
+constexpr qint64 MinReadPieceBytes = 1 << 20;
+constexpr qint64 MaxReadPieceBytes = 8 << 20;
 constexpr qsizetype DecodePieceBytes = 1 << 20;
 constexpr qsizetype MinSplitGrain = 256 << 10;
 // Room after the text for the padding and for a U+FFFD that a cut last unit becomes.
@@ -190,13 +194,15 @@ private:
     IndexReadError readAll(ByteSource &source, char *into, qint64 size, qint64 from)
     {
         const qint64 rest = size - from;
-        const size_t pieces = size_t((rest + ReadPieceBytes - 1) / ReadPieceBytes);
+        const qint64 pieceBytes = std::clamp<qint64>(
+            rest / (qint64(pool().threadCount()) * 2) + 1, MinReadPieceBytes, MaxReadPieceBytes);
+        const size_t pieces = size_t((rest + pieceBytes - 1) / pieceBytes);
         std::atomic<bool> shortRead {false};
         std::atomic<bool> failed {false};
         std::atomic<qint64> readSoFar {from};
         const auto readPiece = [&](size_t k) {
-            const qint64 offset = from + qint64(k) * ReadPieceBytes;
-            const qint64 length = std::min(ReadPieceBytes, size - offset);
+            const qint64 offset = from + qint64(k) * pieceBytes;
+            const qint64 length = std::min(pieceBytes, size - offset);
             const qint64 got = source.readAt(offset, into + offset, length);
             if (got < 0)
                 failed = true;

@@ -123,6 +123,8 @@ private slots:
     void orderFollowsTheCollator();
     void manyTextsOnManyThreads_data();
     void manyTextsOnManyThreads();
+    void aFewDifferWhereTheRestAgree_data();
+    void aFewDifferWhereTheRestAgree();
     void readsTheLocaleOnce();
 };
 
@@ -257,6 +259,46 @@ void TestCollation::manyTextsOnManyThreads()
             QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
         }
     }
+}
+
+// Many texts that agree for their first bytes and a few that differ there, together in
+// one place of the file: wherever that place is, the few must sort after the rest, even
+// when the texts are spread over buckets in slices.
+void TestCollation::aFewDifferWhereTheRestAgree_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("where"); // where in the file the few stand, from 0 to 1
+    for (const char *locale : {"C", "en_US"}) {
+        QTest::addRow("%s, at the start", locale) << locale << 0.0;
+        QTest::addRow("%s, in the middle", locale) << locale << 0.5;
+        QTest::addRow("%s, at the end", locale) << locale << 1.0;
+    }
+}
+
+void TestCollation::aFewDifferWhereTheRestAgree()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, where);
+    constexpr int Lines = 100000;
+    constexpr int Few = 5;
+    const int firstOfFew = int(where * (Lines - Few));
+    QStringList lines;
+    for (int i = 0; i < Lines; ++i) {
+        const bool few = i >= firstOfFew && i < firstOfFew + Few;
+        // The few are numbered from 0, so that only their first bytes put them last.
+        lines.append((few ? QStringLiteral("aaaaaaaabaaaaaaa") : QString(16, u'a'))
+            + QString::number(few ? i - firstOfFew : i) + QStringLiteral(":t"));
+    }
+    const QLocale language(locale);
+    QCollator collator(language);
+    const auto compare = [&](const QString &a, const QString &b) {
+        return language.language() == QLocale::C ? a.compare(b) : collator.compare(a, b);
+    };
+    const LineStorePtr store = loadBytes(lines.join(u'\n').toUtf8(), language, 16);
+    QVERIFY(store);
+    const QList<quint32> want = referenceOrder(lines, 0, compare);
+    const QList<quint32> got = orderOf(*store, 0);
+    QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
 }
 
 // The collation keeps the locale it was made with, whatever the default becomes later.

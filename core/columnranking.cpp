@@ -752,6 +752,7 @@ private:
             seen[k] = local;
         });
         std::vector<std::optional<BitGather>> bucketOfKey(runs.size());
+        std::vector<Run> endHere; // texts that agree up to where each of them ends
         for (size_t r = 0; r < runs.size(); ++r) {
             Spread spread {0, 0};
             for (size_t k = firstSlice[r]; k < firstSlice[r + 1]; ++k) {
@@ -763,8 +764,9 @@ private:
             else if (spread.longest > offset + KeyBytes)
                 tied.push_back(runs[r]);
             else
-                groupByLength(runs[r]);
+                endHere.push_back(runs[r]);
         }
+        m_pool.run(endHere.size(), [&](size_t r) { groupByLength(endHere[r]); });
 
         // Each text's bucket is read once, at random, and then kept in run order.
         UnitArray<quint8> bucketOf(static_cast<size_t>(runAt.back()));

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -539,9 +540,9 @@ private:
 // Sorts texts [0, count) by their keys, a few bytes at a time, first bytes first, refining
 // only what still ties (most significant digit first). The next keys of all texts that
 // still tie are made in one pass in text order, which is file order: the texts are far too
-// many for the caches, and fetching them in sorted order would miss nearly every time. A
-// large run is first spread over buckets: a huge one by the whole pool, others side by
-// side.
+// many for the caches, and fetching them in sorted order would miss nearly every time.
+// Large runs are first spread over buckets by the whole pool; small ones are sorted each on
+// one thread, side by side.
 template<typename Keys> class LevelSorter
 {
 public:
@@ -551,7 +552,6 @@ public:
         , m_pool(pool)
         , m_slices(count, pool)
         , m_largeRun(std::max(LargeRunFrom, count / (qsizetype(pool.threadCount()) * 8)))
-        , m_hugeRun(count / qsizetype(pool.threadCount()))
         , m_sorted(count, pool)
         , m_levelKeys(static_cast<size_t>(count))
         , m_tied(static_cast<size_t>(count))
@@ -596,13 +596,12 @@ private:
         quint64 differing;
         quint32 longest;
     };
-    template<typename KeyOf>
-    Spread spreadOf(qsizetype count, const KeyOf &keyOf, bool wholePool = true)
+    template<typename KeyOf> Spread spreadOf(qsizetype count, const KeyOf &keyOf)
     {
-        const Slices slices = slicesFor(count, wholePool);
+        const Slices slices(count, m_pool);
         const quint64 first = keyOf(0).first;
         std::vector<Spread> seen(slices.count(), Spread {0, 0});
-        runOn(wholePool, slices.count(), [&](size_t k) {
+        m_pool.run(slices.count(), [&](size_t k) {
             // Summed up on the thread's own: neighbouring slices share cache lines.
             Spread local {0, 0};
             for (qsizetype i = slices.begin(k); i < slices.end(k); ++i) {
@@ -673,33 +672,21 @@ private:
         for (const Run &run : runs)
             (run.size() > m_largeRun ? large : small).push_back(run);
         while (!large.empty()) {
-            // A huge run is spread by the whole pool; the others side by side, each by a
-            // thread of its own. Either may leave parts still large for the next round.
+            // Parts may still be large: they are spread again, at the next bits. Runs are
+            // spread together up to a quarter of the texts at a time, which bounds the
+            // tables a partition holds.
             std::vector<Run> spreading;
             std::swap(spreading, large);
-            std::vector<Run> sideBySide;
-            for (const Run &run : spreading) {
-                if (run.size() > m_hugeRun) {
-                    partition(run, offset, small, large, tied, true);
-                    m_inTextOrder = false;
-                } else
-                    sideBySide.push_back(run);
-            }
-            struct Parts
-            {
-                std::vector<Run> small, large, tied;
-            };
-            std::vector<Parts> parts(sideBySide.size());
-            m_pool.run(sideBySide.size(), [&](size_t r) {
-                partition(
-                    sideBySide[r], offset, parts[r].small, parts[r].large, parts[r].tied, false);
-            });
-            // Only the first partition, of all texts at once, finds them in text order.
-            m_inTextOrder = false;
-            for (const Parts &part : parts) {
-                small.insert(small.end(), part.small.begin(), part.small.end());
-                large.insert(large.end(), part.large.begin(), part.large.end());
-                tied.insert(tied.end(), part.tied.begin(), part.tied.end());
+            for (size_t first = 0; first < spreading.size();) {
+                size_t end = first + 1;
+                qsizetype held = spreading[first].size();
+                while (end < spreading.size() && held + spreading[end].size() <= m_count / 4)
+                    held += spreading[end++].size();
+                partition(std::vector<Run>(spreading.begin() + first, spreading.begin() + end),
+                    offset, small, large, tied);
+                // Only the first partition, of all texts at once, finds them in text order.
+                m_inTextOrder = false;
+                first = end;
             }
         }
         std::sort(small.begin(), small.end(),
@@ -734,97 +721,141 @@ private:
         return begins;
     }
 
-    // One slice for the whole of `count` unless the whole pool takes it.
-    Slices slicesFor(qsizetype count, bool wholePool) const
-    {
-        return wholePool ? Slices(count, m_pool) : Slices(count, count);
-    }
-
-    // Runs piece(k) for k in [0, count) on the whole pool, or here.
-    template<typename Piece> void runOn(bool wholePool, size_t count, const Piece &piece)
-    {
-        if (wholePool) {
-            m_pool.run(count, piece);
-            return;
-        }
-        for (size_t k = 0; k < count; ++k)
-            piece(k);
-    }
-
-    // Spreads a large run over buckets by the first bits in which its keys differ, with
-    // the whole pool or on this thread alone.
-    void partition(const Run &run, qsizetype offset, std::vector<Run> &small,
-        std::vector<Run> &large, std::vector<Run> &tied, bool wholePool)
+    // Spreads large runs over buckets, each by the first bits in which its keys differ:
+    // all of them at once, in slices of about one size over the whole pool, so that a few
+    // runs keep every thread busy as well as one huge run does.
+    void partition(const std::vector<Run> &runs, qsizetype offset, std::vector<Run> &small,
+        std::vector<Run> &large, std::vector<Run> &tied)
     {
         quint32 *const order = m_sorted.order.data();
-        const Slices slices = slicesFor(run.size(), wholePool);
-        const Spread spread = spreadOf(
-            run.size(),
-            [&](qsizetype i) {
-                const quint32 id = order[run.begin + i];
-                return std::pair(m_levelKeys[id], m_keys.length(id));
-            },
-            wholePool);
-        const quint64 differing = spread.differing;
-        if (differing == 0) {
-            if (spread.longest > offset + KeyBytes)
-                tied.push_back(run);
-            else
-                groupByLength(run);
-            return;
+        struct Slice
+        {
+            size_t run;
+            qsizetype begin; // positions in the order
+            qsizetype end;
+        };
+        // Where each run's items stand in the tables of this partition, and its slices.
+        std::vector<qsizetype> runAt(runs.size() + 1, 0);
+        for (size_t r = 0; r < runs.size(); ++r)
+            runAt[r + 1] = runAt[r] + runs[r].size();
+        const qsizetype sliceSize
+            = std::max<qsizetype>(4096, runAt.back() / (qsizetype(m_pool.threadCount()) * 4) + 1);
+        std::vector<Slice> slices;
+        std::vector<size_t> firstSlice(runs.size() + 1, 0);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            firstSlice[r] = slices.size();
+            for (qsizetype begin = runs[r].begin; begin < runs[r].end; begin += sliceSize)
+                slices.push_back({r, begin, std::min(runs[r].end, begin + sliceSize)});
         }
-        const BitGather bucketOfKey(differing, BucketBits);
-        const size_t buckets = size_t(1) << bucketOfKey.bits();
+        firstSlice[runs.size()] = slices.size();
+
+        std::vector<Spread> seen(slices.size(), Spread {0, 0});
+        m_pool.run(slices.size(), [&](size_t k) {
+            const Slice &slice = slices[k];
+            const quint64 first = m_levelKeys[order[runs[slice.run].begin]];
+            Spread local {0, 0};
+            for (qsizetype i = slice.begin; i < slice.end; ++i) {
+                const quint32 id = order[i];
+                local.differing |= m_levelKeys[id] ^ first;
+                local.longest = std::max(local.longest, m_keys.length(id));
+            }
+            seen[k] = local;
+        });
+        std::vector<std::optional<BitGather>> bucketOfKey(runs.size());
+        std::vector<Run> endHere; // texts that agree up to where each of them ends
+        for (size_t r = 0; r < runs.size(); ++r) {
+            Spread spread {0, 0};
+            for (size_t k = firstSlice[r]; k < firstSlice[r + 1]; ++k) {
+                spread.differing |= seen[k].differing;
+                spread.longest = std::max(spread.longest, seen[k].longest);
+            }
+            if (spread.differing != 0)
+                bucketOfKey[r].emplace(spread.differing, BucketBits);
+            else if (spread.longest > offset + KeyBytes)
+                tied.push_back(runs[r]);
+            else
+                endHere.push_back(runs[r]);
+        }
+        m_pool.run(endHere.size(), [&](size_t r) { groupByLength(endHere[r]); });
+
         // Each text's bucket is read once, at random, and then kept in run order.
-        UnitArray<quint8> bucketOf(static_cast<size_t>(run.size()));
-        std::vector<std::vector<qsizetype>> next(
-            slices.count(), std::vector<qsizetype>(buckets, 0));
-        runOn(wholePool, slices.count(), [&](size_t k) {
-            const qsizetype end = run.begin + slices.end(k);
-            for (qsizetype i = run.begin + slices.begin(k); i < end; ++i) {
-                if (i + Ahead < end)
+        UnitArray<quint8> bucketOf(static_cast<size_t>(runAt.back()));
+        const auto bucketAt = [&](const Slice &slice, qsizetype i) -> quint8 & {
+            return bucketOf[size_t(runAt[slice.run] + i - runs[slice.run].begin)];
+        };
+        std::vector<std::array<qsizetype, 256>> next(slices.size());
+        m_pool.run(slices.size(), [&](size_t k) {
+            const Slice &slice = slices[k];
+            if (!bucketOfKey[slice.run])
+                return;
+            const BitGather &gather = *bucketOfKey[slice.run];
+            std::array<qsizetype, 256> &count = next[k];
+            count.fill(0);
+            for (qsizetype i = slice.begin; i < slice.end; ++i) {
+                if (i + Ahead < slice.end)
                     prefetch(m_levelKeys.data() + order[i + Ahead]);
-                const quint8 bucket = bucketOfKey(m_levelKeys[order[i]]);
-                bucketOf[size_t(i - run.begin)] = bucket;
-                ++next[k][bucket];
+                const quint8 bucket = gather(m_levelKeys[order[i]]);
+                bucketAt(slice, i) = bucket;
+                ++count[bucket];
             }
         });
-        std::vector<qsizetype> bucketBegin(buckets + 1, 0);
-        qsizetype at = 0;
-        for (size_t b = 0; b < buckets; ++b) {
-            bucketBegin[b] = at;
-            for (size_t k = 0; k < slices.count(); ++k)
-                at += std::exchange(next[k][b], at);
+        // Where each bucket of each run begins in the order, and where each slice writes.
+        std::vector<std::vector<qsizetype>> bucketBegin(runs.size());
+        for (size_t r = 0; r < runs.size(); ++r) {
+            if (!bucketOfKey[r])
+                continue;
+            const size_t buckets = size_t(1) << bucketOfKey[r]->bits();
+            bucketBegin[r].resize(buckets + 1);
+            qsizetype at = runs[r].begin;
+            for (size_t b = 0; b < buckets; ++b) {
+                bucketBegin[r][b] = at;
+                for (size_t k = firstSlice[r]; k < firstSlice[r + 1]; ++k)
+                    at += std::exchange(next[k][b], at);
+            }
+            bucketBegin[r][buckets] = at;
         }
-        bucketBegin[buckets] = at;
-        if (m_inTextOrder && run.begin == 0 && run.end == m_count) {
+
+        if (m_inTextOrder && runs.size() == 1 && runs[0].begin == 0 && runs[0].end == m_count) {
             // Nothing is ordered yet, so each position holds its own text: the texts are
             // spread straight into place, with no table the size of the run beside.
-            runOn(wholePool, slices.count(), [&](size_t k) {
-                for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
-                    order[run.begin + next[k][bucketOf[size_t(i - run.begin)]]++] = quint32(i);
-            });
+            if (bucketOfKey[0]) {
+                m_pool.run(slices.size(), [&](size_t k) {
+                    for (qsizetype i = slices[k].begin; i < slices[k].end; ++i)
+                        order[next[k][bucketAt(slices[k], i)]++] = quint32(i);
+                });
+            }
         } else {
-            UnitArray<quint32> moved(static_cast<size_t>(run.size()));
-            runOn(wholePool, slices.count(), [&](size_t k) {
-                for (qsizetype i = run.begin + slices.begin(k); i < run.begin + slices.end(k); ++i)
-                    moved[size_t(next[k][bucketOf[size_t(i - run.begin)]]++)] = order[i];
+            UnitArray<quint32> moved(static_cast<size_t>(runAt.back()));
+            const auto movedAt = [&](size_t run, qsizetype position) {
+                return size_t(runAt[run] + position - runs[run].begin);
+            };
+            m_pool.run(slices.size(), [&](size_t k) {
+                const Slice &slice = slices[k];
+                if (!bucketOfKey[slice.run])
+                    return;
+                for (qsizetype i = slice.begin; i < slice.end; ++i)
+                    moved[movedAt(slice.run, next[k][bucketAt(slice, i)]++)] = order[i];
             });
-            runOn(wholePool, slices.count(), [&](size_t k) {
-                std::copy(moved.begin() + slices.begin(k), moved.begin() + slices.end(k),
-                    order + run.begin + slices.begin(k));
+            m_pool.run(slices.size(), [&](size_t k) {
+                const Slice &slice = slices[k];
+                if (!bucketOfKey[slice.run])
+                    return;
+                std::copy(moved.begin() + movedAt(slice.run, slice.begin),
+                    moved.begin() + movedAt(slice.run, slice.end), order + slice.begin);
             });
         }
-        for (size_t b = 0; b < buckets; ++b) {
-            const Run part {run.begin + bucketBegin[b], run.begin + bucketBegin[b + 1]};
-            if (part.size() == 0)
-                continue;
-            if (part.begin > run.begin)
-                m_sorted.groupStart[size_t(part.begin)] = 1;
-            if (part.size() > m_largeRun)
-                large.push_back(part);
-            else if (part.size() > 1)
-                small.push_back(part);
+        for (size_t r = 0; r < runs.size(); ++r) {
+            for (size_t b = 0; b + 1 < bucketBegin[r].size(); ++b) {
+                const Run part {bucketBegin[r][b], bucketBegin[r][b + 1]};
+                if (part.size() == 0)
+                    continue;
+                if (part.begin > runs[r].begin)
+                    m_sorted.groupStart[size_t(part.begin)] = 1;
+                if (part.size() > m_largeRun)
+                    large.push_back(part);
+                else if (part.size() > 1)
+                    small.push_back(part);
+            }
         }
     }
 
@@ -966,7 +997,6 @@ private:
     WorkerPool &m_pool;
     const Slices m_slices;
     const qsizetype m_largeRun;
-    const qsizetype m_hugeRun; // a run the whole pool spreads; smaller ones, one a thread
     SortedTexts m_sorted;
     UnitArray<quint64> m_levelKeys; // each text's key at the current depth
     UnitArray<quint8> m_tied; // 1 for the texts whose key the current depth needs

@@ -78,10 +78,6 @@ struct Slices
         : total(total)
         , size(std::max(least, total / (qsizetype(pool.threadCount()) * 4) + 1))
     { }
-    Slices(qsizetype total, qsizetype size)
-        : total(total)
-        , size(std::max<qsizetype>(size, 1))
-    { }
     size_t count() const { return size_t((total + size - 1) / size); }
     qsizetype begin(size_t k) const { return qsizetype(k) * size; }
     qsizetype end(size_t k) const { return std::min(total, qsizetype(k + 1) * size); }
@@ -722,7 +718,7 @@ private:
     }
 
     // Spreads large runs over buckets, each by the first bits in which its keys differ:
-    // all of them at once, in slices of about one size over the whole pool, so that a few
+    // the runs given all at once, in slices of one size over the whole pool, so that a few
     // runs keep every thread busy as well as one huge run does.
     void partition(const std::vector<Run> &runs, qsizetype offset, std::vector<Run> &small,
         std::vector<Run> &large, std::vector<Run> &tied)
@@ -738,8 +734,10 @@ private:
         std::vector<qsizetype> runAt(runs.size() + 1, 0);
         for (size_t r = 0; r < runs.size(); ++r)
             runAt[r + 1] = runAt[r] + runs[r].size();
-        const qsizetype sliceSize
-            = std::max<qsizetype>(4096, runAt.back() / (qsizetype(m_pool.threadCount()) * 4) + 1);
+        const auto tableAt = [&](size_t run, qsizetype position) {
+            return size_t(runAt[run] + position - runs[run].begin);
+        };
+        const qsizetype sliceSize = Slices(runAt.back(), m_pool).size;
         std::vector<Slice> slices;
         std::vector<size_t> firstSlice(runs.size() + 1, 0);
         for (size_t r = 0; r < runs.size(); ++r) {
@@ -780,9 +778,6 @@ private:
 
         // Each text's bucket is read once, at random, and then kept in run order.
         UnitArray<quint8> bucketOf(static_cast<size_t>(runAt.back()));
-        const auto bucketAt = [&](const Slice &slice, qsizetype i) -> quint8 & {
-            return bucketOf[size_t(runAt[slice.run] + i - runs[slice.run].begin)];
-        };
         std::vector<std::array<qsizetype, 256>> next(slices.size());
         m_pool.run(slices.size(), [&](size_t k) {
             const Slice &slice = slices[k];
@@ -795,7 +790,7 @@ private:
                 if (i + Ahead < slice.end)
                     prefetch(m_levelKeys.data() + order[i + Ahead]);
                 const quint8 bucket = gather(m_levelKeys[order[i]]);
-                bucketAt(slice, i) = bucket;
+                bucketOf[tableAt(slice.run, i)] = bucket;
                 ++count[bucket];
             }
         });
@@ -821,27 +816,25 @@ private:
             if (bucketOfKey[0]) {
                 m_pool.run(slices.size(), [&](size_t k) {
                     for (qsizetype i = slices[k].begin; i < slices[k].end; ++i)
-                        order[next[k][bucketAt(slices[k], i)]++] = quint32(i);
+                        order[next[k][bucketOf[tableAt(0, i)]]++] = quint32(i);
                 });
             }
         } else {
             UnitArray<quint32> moved(static_cast<size_t>(runAt.back()));
-            const auto movedAt = [&](size_t run, qsizetype position) {
-                return size_t(runAt[run] + position - runs[run].begin);
-            };
             m_pool.run(slices.size(), [&](size_t k) {
                 const Slice &slice = slices[k];
                 if (!bucketOfKey[slice.run])
                     return;
                 for (qsizetype i = slice.begin; i < slice.end; ++i)
-                    moved[movedAt(slice.run, next[k][bucketAt(slice, i)]++)] = order[i];
+                    moved[tableAt(slice.run, next[k][bucketOf[tableAt(slice.run, i)]]++)]
+                        = order[i];
             });
             m_pool.run(slices.size(), [&](size_t k) {
                 const Slice &slice = slices[k];
                 if (!bucketOfKey[slice.run])
                     return;
-                std::copy(moved.begin() + movedAt(slice.run, slice.begin),
-                    moved.begin() + movedAt(slice.run, slice.end), order + slice.begin);
+                std::copy(moved.begin() + tableAt(slice.run, slice.begin),
+                    moved.begin() + tableAt(slice.run, slice.end), order + slice.begin);
             });
         }
         for (size_t r = 0; r < runs.size(); ++r) {

@@ -3,9 +3,11 @@
 
 #include "resultmodel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyle>
 #include <QTextLayout>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 HighlightDelegate::HighlightDelegate(QObject *parent)
@@ -98,6 +101,39 @@ QColor textColor(const QStyleOptionViewItem &cell)
     return cell.palette.color(group, QPalette::HighlightedText);
 }
 
+// The one colour under the cells of `widget`, an item view, where it is one: its viewport
+// fills itself with it before any cell is drawn.
+std::optional<QColor> groundOf(const QWidget *widget)
+{
+    const auto *view = qobject_cast<const QAbstractItemView *>(widget);
+    const QWidget *viewport = view ? view->viewport() : nullptr;
+    if (!viewport || !viewport->autoFillBackground())
+        return std::nullopt;
+    const QBrush &ground = viewport->palette().brush(viewport->backgroundRole());
+    if (ground.style() != Qt::SolidPattern || !ground.isOpaque())
+        return std::nullopt;
+    return ground.color();
+}
+
+// The whole number of device pixels to a pixel of `painter`, which must draw on an image
+// of the raster engine at whole pixels; 0 where it does not.
+int wholePixelRatioOf(const QPainter &painter)
+{
+    const QPaintEngine *engine = painter.paintEngine();
+    const QPaintDevice *device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || engine->type() != QPaintEngine::Raster
+        || painter.opacity() != 1.0
+        || painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return 0;
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal scale = toDevice.m11();
+    const auto whole = [](qreal value) { return value == std::round(value); };
+    if (toDevice.type() > QTransform::TxScale || toDevice.m22() != scale || scale < 1
+        || !whole(scale) || !whole(toDevice.dx()) || !whole(toDevice.dy()))
+        return 0;
+    return int(scale);
+}
+
 } // namespace
 
 HighlightDelegate::LayoutBasis HighlightDelegate::basisOf(
@@ -117,6 +153,7 @@ const QTextLayout &HighlightDelegate::laidOut(
         m_basis = std::move(basis);
         m_padding = QSize();
         m_shapes.clear();
+        m_images.clear();
     }
     std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
     if (!layout)
@@ -201,57 +238,98 @@ QSize HighlightDelegate::measured(
         + padding;
 }
 
+void HighlightDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &cell,
+    const QTextLayout &layout, const QRect &area)
+{
+    const QWidget *widget = cell.widget;
+    const int margin = textMargin(widget);
+    const QRect room = area.adjusted(margin, 0, -margin, 0);
+    const QTextLine line = layout.lineAt(0);
+    const QPoint at(room.left(), room.top() + (room.height() - int(line.height())) / 2);
+    painter->save();
+    painter->setPen(textColor(cell));
+    // As the style clips: to the cell, so that bold text wider than the room stays whole.
+    painter->setClipRect(cell.rect);
+    if (layout.formats().isEmpty() && line.naturalTextWidth() > room.width()) {
+        // A plain text too long for its cell is cut as the style cuts it.
+        const QString cut = QFontMetrics(cell.font, widget)
+                                .elidedText(cell.text, cell.textElideMode, room.width());
+        layOut(cut, cell.font, {}, widget)->draw(painter, at);
+    } else {
+        layout.draw(painter, at);
+    }
+    painter->restore();
+}
+
+const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionViewItem &cell,
+    const QTextLayout &layout, const CellShape &shape) const
+{
+    const int ratio = wholePixelRatioOf(*painter);
+    const std::optional<QColor> ground = groundOf(cell.widget);
+    if (ratio == 0 || !ground)
+        return nullptr;
+    const QImage::Format format
+        = static_cast<const QImage *>(painter->paintEngine()->paintDevice())->format();
+    CellImageCache::Key key {cell.text, cell.rect.size(), uint(cell.state), textColor(cell).rgba(),
+        ground->rgba(), format, ratio, int(painter->renderHints())};
+    if (const QImage *kept = m_images.find(key))
+        return kept;
+    // The cell as the view would show it, on its ground, with its top left at the image's.
+    QImage image(cell.rect.size() * ratio, format);
+    image.setDevicePixelRatio(ratio);
+    image.fill(*ground);
+    {
+        QPainter onImage(&image);
+        onImage.setRenderHints(painter->renderHints());
+        QStyleOptionViewItem atOrigin = cell;
+        atOrigin.rect.moveTopLeft(QPoint(0, 0));
+        drawText(&onImage, atOrigin, layout, shape.room);
+    }
+    return &m_images.keep(std::move(key), std::move(image));
+}
+
 void HighlightDelegate::paint(
     QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
-    const QString text = cell.text;
-    if (text.isEmpty()) {
+    if (cell.text.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const QTextLayout *const layout = &laidOut(cell, index);
-    const bool bold = !layout->formats().isEmpty();
+    const QTextLayout &layout = laidOut(cell, index);
+    const bool bold = !layout.formats().isEmpty();
     const CellShape &shape = shapeOf(cell);
     // A style that fits a cell's room to its text draws a plain one best itself.
     if (!bold && !shape.roomIgnoresText) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
+    if (shape.roomIgnoresText && shape.panelIsBlank) {
+        if (const QImage *image = imageOf(painter, cell, layout, shape)) {
+            painter->drawImage(cell.rect.topLeft(), *image);
+            return;
+        }
+    }
     // The cell without its text, as the style draws it, then the text where the style puts
     // it, from the layout kept for it. A style that fits the room to the text lays out the
     // cell with its text, drawn in no colour.
     const QWidget *widget = cell.widget;
     QStyle *style = styleOf(widget);
-    const QColor color = textColor(cell);
     QRect area;
     if (shape.roomIgnoresText) {
-        cell.text.clear();
         area = shape.room.translated(cell.rect.topLeft());
-        if (!shape.panelIsBlank)
-            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        if (!shape.panelIsBlank) {
+            QStyleOptionViewItem panel = cell;
+            panel.text.clear();
+            style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+        }
     } else {
-        cell.palette.setColor(QPalette::Text, Qt::transparent);
-        cell.palette.setColor(QPalette::HighlightedText, Qt::transparent);
-        area = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget);
-        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        QStyleOptionViewItem panel = cell;
+        panel.palette.setColor(QPalette::Text, Qt::transparent);
+        panel.palette.setColor(QPalette::HighlightedText, Qt::transparent);
+        area = style->subElementRect(QStyle::SE_ItemViewItemText, &panel, widget);
+        style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
     }
-    const int margin = textMargin(widget);
-    const QRect room = area.adjusted(margin, 0, -margin, 0);
-    const QTextLine line = layout->lineAt(0);
-    const QPoint at(room.left(), room.top() + (room.height() - int(line.height())) / 2);
-    painter->save();
-    painter->setPen(color);
-    // As the style clips: to the cell, so that bold text wider than the room stays whole.
-    painter->setClipRect(cell.rect);
-    if (!bold && line.naturalTextWidth() > room.width()) {
-        // A plain text too long for its cell is cut as the style cuts it.
-        const QString cut
-            = QFontMetrics(cell.font, widget).elidedText(text, cell.textElideMode, room.width());
-        layOut(cut, cell.font, {}, widget)->draw(painter, at);
-    } else {
-        layout->draw(painter, at);
-    }
-    painter->restore();
+    drawText(painter, cell, layout, area);
 }

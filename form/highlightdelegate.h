@@ -2,6 +2,8 @@
 #ifndef HIGHLIGHTDELEGATE_H
 #define HIGHLIGHTDELEGATE_H
 
+#include "cellimagecache.h"
+
 #include <QFont>
 #include <QList>
 #include <QPair>
@@ -15,6 +17,7 @@
 #include <tuple>
 #include <unordered_map>
 
+class QPainter;
 class QTextLayout;
 class QTextLine;
 class ResultModel;
@@ -24,6 +27,8 @@ class ResultModel;
 //
 // Shaping a text costs far more than drawing it, and a cell in view is measured and drawn
 // again and again: each text is laid out once and kept while the font and the term stay.
+// A plain cell on the view's plain ground is drawn once onto an image, which later paints
+// copy.
 class HighlightDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -57,6 +62,13 @@ private:
         bool panelIsBlank = false;
     };
     const CellShape &shapeOf(const QStyleOptionViewItem &cell) const;
+    // The cell's text, laid out on `layout`, drawn in `area` as the style places it.
+    static void drawText(QPainter *painter, const QStyleOptionViewItem &cell,
+        const QTextLayout &layout, const QRect &area);
+    // The cell of `shape`, whose panel draws nothing, drawn onto an image as it would be
+    // drawn by `painter`; null where an image could not stand for it.
+    const QImage *imageOf(QPainter *painter, const QStyleOptionViewItem &cell,
+        const QTextLayout &layout, const CellShape &shape) const;
 
     // What the kept layouts were made with: they hold while it stays the same.
     struct LayoutBasis
@@ -81,6 +93,7 @@ private:
     mutable LayoutBasis m_basis;
     mutable QSize m_padding;
     mutable std::map<std::tuple<int, int, uint>, CellShape> m_shapes; // by size and state
+    mutable CellImageCache m_images;
 };
 
 #endif // HIGHLIGHTDELEGATE_H

@@ -7,6 +7,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 ResultView::ResultView(QWidget *parent)
     : QAbstractItemView(parent)
@@ -36,11 +38,7 @@ ResultView::ResultView(QWidget *parent)
         updateGeometries();
         viewport()->update();
     });
-    connect(m_header, &QHeaderView::sortIndicatorChanged, this,
-        [this](int column, Qt::SortOrder order) {
-            if (model())
-                model()->sort(column, order);
-        });
+    connect(m_header, &QHeaderView::sortIndicatorChanged, this, &ResultView::sortModel);
     updateRowHeight();
 }
 
@@ -64,8 +62,20 @@ void ResultView::sortByColumn(int column, Qt::SortOrder order)
 {
     const QSignalBlocker blocker(m_header);
     m_header->setSortIndicator(column, order);
-    if (model())
-        model()->sort(column, order);
+    sortModel(column, order);
+}
+
+void ResultView::sortModel(int column, Qt::SortOrder order)
+{
+    if (!model())
+        return;
+    // The model turns its rows over when the order alone changes: what the view showed at
+    // the top becomes the last screenful, and the last one comes to view.
+    m_turningOverFromTop = column == m_sortColumn && order != m_sortOrder && firstRowInView() == 0;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    model()->sort(column, order);
+    m_turningOverFromTop = false;
 }
 
 int ResultView::firstRowInView() const
@@ -189,12 +199,42 @@ void ResultView::layOutRowsNow()
     // measured too: when the End key or a reverse brings them, they are laid out already
     // and the columns stand still.
     executeDelayedItemsLayout();
-    if (model()) {
-        const int rows = model()->rowCount(rootIndex());
-        const RowRange inView = rowsInViewRange();
-        widenColumnsToRows({inView, {std::max(inView.end, rows - rowsInView() - 1), rows}});
-    }
+    if (model())
+        widenColumnsToRows({rowsInViewRange(), lastRowsBeyondView()});
+    // Rows turned over from the top leave as last the screenful just shown: it is drawn.
+    m_lastRowsToDrawAhead = !m_turningOverFromTop;
     viewport()->update();
+}
+
+ResultView::RowRange ResultView::lastRowsBeyondView() const
+{
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    return {std::max(rowsInViewRange().end, rows - rowsInView() - 1), rows};
+}
+
+void ResultView::drawLastRowsAhead(QImage::Format format, qreal pixelRatio, int renderHints)
+{
+    if (!model())
+        return;
+    // One row of scratch: the cells are drawn for what the delegate keeps of them.
+    QImage scratch(QSize(viewport()->width(), m_rowHeight) * pixelRatio, format);
+    if (scratch.isNull())
+        return;
+    scratch.setDevicePixelRatio(pixelRatio);
+    QPainter painter(&scratch);
+    painter.setRenderHints(QPainter::RenderHints(renderHints));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const bool active = isActiveWindow();
+    const RowRange last = lastRowsBeyondView();
+    for (int row = last.first; row < last.end; ++row) {
+        for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
+            const QModelIndex index = model()->index(row, column, rootIndex());
+            QStyleOptionViewItem cell = cellOption(option, index, active);
+            cell.rect.moveTop(0);
+            itemDelegateForIndex(index)->paint(&painter, cell, index);
+        }
+    }
 }
 
 QModelIndex ResultView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -332,19 +372,9 @@ void ResultView::paintEvent(QPaintEvent *event)
     for (int row = first; row <= last; ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model()->index(row, column, rootIndex());
-            QStyleOptionViewItem cell = option;
-            cell.rect = visualRect(index);
-            if (!cell.rect.intersects(event->rect()))
+            if (!visualRect(index).intersects(event->rect()))
                 continue;
-            if (selectionModel() && selectionModel()->isSelected(index))
-                cell.state |= QStyle::State_Selected;
-            if (!active)
-                cell.palette.setCurrentColorGroup(QPalette::Inactive);
-            if (!m_allColumnsShowFocus && hasFocus() && index == current)
-                cell.state |= QStyle::State_HasFocus;
-            else
-                cell.state &= ~QStyle::State_HasFocus;
-            itemDelegateForIndex(index)->paint(&painter, cell, index);
+            itemDelegateForIndex(index)->paint(&painter, cellOption(option, index, active), index);
         }
         if (m_allColumnsShowFocus && hasFocus() && current.isValid() && current.row() == row) {
             QStyleOptionFocusRect focus;
@@ -356,6 +386,33 @@ void ResultView::paintEvent(QPaintEvent *event)
             style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
         }
     }
+    // A new order's last screenful, which the End key or a second click on the header
+    // brings, is drawn off screen once this paint is shown: its cells are ready by then.
+    const QPaintDevice *device = painter.paintEngine()->paintDevice();
+    if (device && device->devType() == QInternal::Image
+        && std::exchange(m_lastRowsToDrawAhead, false)) {
+        const QImage::Format format = static_cast<const QImage *>(device)->format();
+        const qreal ratio = device->devicePixelRatioF();
+        const int hints = int(painter.renderHints());
+        QMetaObject::invokeMethod(
+            this, [=] { drawLastRowsAhead(format, ratio, hints); }, Qt::QueuedConnection);
+    }
+}
+
+QStyleOptionViewItem ResultView::cellOption(
+    const QStyleOptionViewItem &base, const QModelIndex &index, bool active) const
+{
+    QStyleOptionViewItem cell = base;
+    cell.rect = visualRect(index);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        cell.state |= QStyle::State_Selected;
+    if (!active)
+        cell.palette.setCurrentColorGroup(QPalette::Inactive);
+    if (!m_allColumnsShowFocus && hasFocus() && index == currentIndex())
+        cell.state |= QStyle::State_HasFocus;
+    else
+        cell.state &= ~QStyle::State_HasFocus;
+    return cell;
 }
 
 bool ResultView::event(QEvent *event)
@@ -459,8 +516,8 @@ void ResultView::widenColumnsToRows(std::initializer_list<RowRange> ranges)
         for (const RowRange &range : ranges) {
             for (int row = range.first; row < range.end; ++row) {
                 const QModelIndex index = model()->index(row, column, rootIndex());
-                width = std::max(
-                    width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+                width
+                    = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
             }
         }
         width = std::max(width, m_header->sectionSizeHint(column));

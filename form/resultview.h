@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QString>
 
 #include <initializer_list>
@@ -15,7 +16,8 @@ class QHeaderView;
 // model holds: it keeps nothing for a row that is not in view. Column widths follow the
 // widest text among the rows seen since the last reset and the last screenful of each new
 // order, which the End key or a second click on the header shows; measuring that costs
-// one more screenful at each sort.
+// one more screenful at each sort, and so does drawing it ahead, once the sort is shown,
+// for a delegate that keeps what it draws.
 class ResultView : public QAbstractItemView
 {
     Q_OBJECT
@@ -63,6 +65,7 @@ protected slots:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
+    void sortModel(int column, Qt::SortOrder order);
     void updateRowHeight();
     void layOutRowsNow();
     // Rows first to end - 1.
@@ -72,6 +75,14 @@ private:
         int end = 0;
     };
     RowRange rowsInViewRange() const;
+    // The rows of the last screenful that are not in view.
+    RowRange lastRowsBeyondView() const;
+    // Has the delegate draw those rows as it would on a device of this kind, so that it
+    // can keep what it drew.
+    void drawLastRowsAhead(QImage::Format format, qreal pixelRatio, int renderHints);
+    // The cell of `index` as painted, from the view's `base` option.
+    QStyleOptionViewItem cellOption(
+        const QStyleOptionViewItem &base, const QModelIndex &index, bool active) const;
     void widenColumnsToRowsInView();
     void widenColumnsToRows(std::initializer_list<RowRange> ranges);
     QRect rowRect(int row) const;
@@ -79,6 +90,10 @@ private:
     QHeaderView *m_header;
     QMetaObject::Connection m_layoutChange;
     bool m_allColumnsShowFocus = false;
+    bool m_lastRowsToDrawAhead = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    bool m_turningOverFromTop = false;
     int m_rowHeight = 1;
     QString m_typed;
     QElapsedTimer m_typedAt;

@@ -201,6 +201,8 @@ private slots:
     void boldCellsShowTheirWholeText();
     void listLooksAsTheStyleDrawsIt_data();
     void listLooksAsTheStyleDrawsIt();
+    void keptCellsLookAsDrawnAfresh_data();
+    void keptCellsLookAsDrawnAfresh();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -733,22 +735,32 @@ void TestConveniences::boldCellsShowTheirWholeText()
 void TestConveniences::listLooksAsTheStyleDrawsIt_data()
 {
     QTest::addColumn<QString>("style");
-    QTest::newRow("platform style") << QString();
-    QTest::newRow("windows") << QStringLiteral("windows");
-    QTest::newRow("windowsvista") << QStringLiteral("windowsvista");
+    QTest::addColumn<bool>("ownColours");
+    QTest::newRow("platform style") << QString() << false;
+    QTest::newRow("platform style, own colours") << QString() << true;
+    QTest::newRow("windows") << QStringLiteral("windows") << false;
+    QTest::newRow("windowsvista") << QStringLiteral("windowsvista") << false;
 }
 
-// The whole list as the user sees it, drawn a second time from the layouts it keeps: pixel
-// for pixel as the style's own drawing of every cell, the selected one too.
+// The whole list as the user sees it, drawn a second time from the layouts and cell images
+// it keeps: pixel for pixel as the style's own drawing of every cell, the selected one too,
+// in the style's colours and in others.
 void TestConveniences::listLooksAsTheStyleDrawsIt()
 {
     QFETCH(QString, style);
+    QFETCH(bool, ownColours);
     Form1 window;
     if (!styleTheList(window, style))
         QSKIP("This system has no such style");
     showEveryRowFromTheFirst(window);
     window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
     ResultView *list = window.listView1;
+    if (ownColours) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Text, Qt::darkRed);
+        palette.setColor(QPalette::Base, QColor(255, 250, 230));
+        list->setPalette(palette);
+    }
     list->viewport()->grab();
     const QImage ours = list->viewport()->grab().toImage();
     QAbstractItemDelegate *const delegate = list->itemDelegate();
@@ -757,6 +769,61 @@ void TestConveniences::listLooksAsTheStyleDrawsIt()
     const QImage styles = list->viewport()->grab().toImage();
     list->setItemDelegate(delegate);
     QCOMPARE(ours, styles);
+}
+
+void TestConveniences::keptCellsLookAsDrawnAfresh_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change :
+        {"nothing", "colours", "a narrower column", "a search", "a larger font", "a sort, End"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// The list keeps each plain cell it draws as an image of the kind it draws on, and copies
+// it when the cell comes back. After a change, every cell must look as one drawn afresh.
+void TestConveniences::keptCellsLookAsDrawnAfresh()
+{
+    QFETCH(QString, change);
+    writeShortRowsAnd(QStringLiteral("z/a_long_image_file_name.img"));
+    Form1 window;
+    showEveryRowFromTheFirst(window);
+    ResultView *list = window.listView1;
+    QWidget *viewport = list->viewport();
+    // Drawn on images of both kinds a window's can be.
+    const auto drawn = [viewport] {
+        QList<QImage> images;
+        for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            QImage image(viewport->size() * viewport->devicePixelRatio(), format);
+            image.setDevicePixelRatio(viewport->devicePixelRatio());
+            viewport->render(&image);
+            images += image.convertToFormat(QImage::Format_RGB32);
+        }
+        return images;
+    };
+    drawn();
+    if (change == QLatin1String("colours")) {
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Text, Qt::darkRed);
+        palette.setColor(QPalette::Base, QColor(255, 250, 230));
+        list->setPalette(palette);
+    } else if (change == QLatin1String("a narrower column")) {
+        list->header()->resizeSection(
+            0, list->fontMetrics().horizontalAdvance(QStringLiteral("i00")));
+    } else if (change == QLatin1String("a search")) {
+        searchFor(window, QStringLiteral("t1"));
+    } else if (change == QLatin1String("a larger font")) {
+        QFont font = list->font();
+        font.setPointSizeF(font.pointSizeF() * 1.5);
+        list->setFont(font);
+    } else if (change == QLatin1String("a sort, End")) {
+        clickHeader(window, 0);
+        QCoreApplication::processEvents();
+        QTest::keyClick(list, Qt::Key_End);
+    }
+    QCoreApplication::processEvents();
+    const QList<QImage> kept = drawn();
+    list->setItemDelegate(new HighlightDelegate(list));
+    QCOMPARE(kept, drawn());
 }
 
 QTEST_MAIN(TestConveniences)

@@ -3,8 +3,8 @@
 // (the program in quotation marks, one blank, the image file text as it stands), how a C
 // runtime splits that line, and the folder it runs in. A stand-in program records all three.
 #include "form1.h"
-#include "resultview.h"
 #include "resultmodel.h"
+#include "resultview.h"
 #include "testsupport.h"
 
 #include <QCoreApplication>

@@ -7,8 +7,10 @@
 
 namespace {
 
-// A generation's pixels: some screenfuls of cells, four bytes a pixel.
-constexpr qint64 MaxPixelsPerGeneration = qint64(1) << 20;
+// A generation's pixels, four bytes each: a few screenfuls of cells. A cell's: a generation
+// holds a screenful of sixty of the largest.
+constexpr qint64 MaxPixelsPerGeneration = qint64(1) << 21;
+constexpr qint64 MaxPixelsPerImage = qint64(1) << 15;
 
 } // namespace
 
@@ -23,6 +25,11 @@ size_t CellImageCache::KeyHash::operator()(const Key &key) const
 {
     return qHashMulti(0, key.text, key.size.width(), key.size.height(), key.state, key.ink,
         key.paper, int(key.format), key.pixelRatio, key.renderHints);
+}
+
+bool CellImageCache::takes(const QSize &pixels)
+{
+    return !pixels.isEmpty() && qint64(pixels.width()) * pixels.height() <= MaxPixelsPerImage;
 }
 
 const QImage *CellImageCache::find(const Key &key)

@@ -36,9 +36,12 @@ public:
         bool operator==(const Key &other) const;
     };
 
+    // Whether an image of this many device pixels may be kept: a cell far wider than any
+    // view, as a very long text makes its column, is drawn each time instead.
+    static bool takes(const QSize &pixels);
     // The image kept for `key`, or null.
     const QImage *find(const Key &key);
-    // Keeps `image` for `key`, which has none yet.
+    // Keeps `image`, which it takes, for `key`, which has none yet.
     const QImage &keep(Key key, QImage image);
     void clear();
 

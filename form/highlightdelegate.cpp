@@ -265,8 +265,10 @@ const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionVi
     const QTextLayout &layout, const CellShape &shape) const
 {
     const int ratio = wholePixelRatioOf(*painter);
+    if (ratio == 0 || !CellImageCache::takes(cell.rect.size() * ratio))
+        return nullptr;
     const std::optional<QColor> ground = groundOf(cell.widget);
-    if (ratio == 0 || !ground)
+    if (!ground)
         return nullptr;
     const QImage::Format format
         = static_cast<const QImage *>(painter->paintEngine()->paintDevice())->format();

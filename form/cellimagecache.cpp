@@ -8,7 +8,7 @@
 namespace {
 
 // A generation's pixels, four bytes each: a few screenfuls of cells. A cell's: a generation
-// holds a screenful of sixty of the largest.
+// holds 64 of the largest, a screenful or more.
 constexpr qint64 MaxPixelsPerGeneration = qint64(1) << 21;
 constexpr qint64 MaxPixelsPerImage = qint64(1) << 15;
 

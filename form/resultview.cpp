@@ -372,9 +372,10 @@ void ResultView::paintEvent(QPaintEvent *event)
     for (int row = first; row <= last; ++row) {
         for (int column = 0; column < columns; ++column) {
             const QModelIndex index = model()->index(row, column, rootIndex());
-            if (!visualRect(index).intersects(event->rect()))
+            const QStyleOptionViewItem cell = cellOption(option, index, active);
+            if (!cell.rect.intersects(event->rect()))
                 continue;
-            itemDelegateForIndex(index)->paint(&painter, cellOption(option, index, active), index);
+            itemDelegateForIndex(index)->paint(&painter, cell, index);
         }
         if (m_allColumnsShowFocus && hasFocus() && current.isValid() && current.row() == row) {
             QStyleOptionFocusRect focus;

@@ -151,6 +151,15 @@ QImage drawnBy(const QAbstractItemDelegate &delegate, const QStyleOptionViewItem
     return image;
 }
 
+// Dark red text on cream, where the styles have black on white.
+void giveColoursOfItsOwn(ResultView *list)
+{
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Text, Qt::darkRed);
+    palette.setColor(QPalette::Base, QColor(255, 250, 230));
+    list->setPalette(palette);
+}
+
 // Counts the paints each watched widget gets.
 class PaintCounter : public QObject
 {
@@ -755,12 +764,8 @@ void TestConveniences::listLooksAsTheStyleDrawsIt()
     showEveryRowFromTheFirst(window);
     window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
     ResultView *list = window.listView1;
-    if (ownColours) {
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Text, Qt::darkRed);
-        palette.setColor(QPalette::Base, QColor(255, 250, 230));
-        list->setPalette(palette);
-    }
+    if (ownColours)
+        giveColoursOfItsOwn(list);
     list->viewport()->grab();
     const QImage ours = list->viewport()->grab().toImage();
     QAbstractItemDelegate *const delegate = list->itemDelegate();
@@ -802,10 +807,7 @@ void TestConveniences::keptCellsLookAsDrawnAfresh()
     };
     drawn();
     if (change == QLatin1String("colours")) {
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Text, Qt::darkRed);
-        palette.setColor(QPalette::Base, QColor(255, 250, 230));
-        list->setPalette(palette);
+        giveColoursOfItsOwn(list);
     } else if (change == QLatin1String("a narrower column")) {
         list->header()->resizeSection(
             0, list->fontMetrics().horizontalAdvance(QStringLiteral("i00")));

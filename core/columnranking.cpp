@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "linestore.h"
 #include "linestorewriter.h"
+#include "prefetch.h"
 #include "radixsort.h"
 #include "unitarray.h"
 #include "utf8.h"
@@ -38,6 +39,9 @@ constexpr int BucketBits = 8;
 // So few texts that still tie are finished at once, by their next keys, rather than at
 // the next depth.
 constexpr qsizetype FewTied = 16;
+// How many of those are asked for from memory at once: enough for the waits to overlap,
+// few enough that what they fetch stays in the core's own cache until it is read.
+constexpr qsizetype FetchBatch = 256;
 constexpr quint32 MaxFieldUnits = 0xFFFFFFFF;
 
 // Where a text lies in its line, kept small: there is one for every run of lines.
@@ -102,15 +106,6 @@ void iotaInParallel(UnitArray<quint32> &items, WorkerPool &pool)
 // How many items ahead a loop that reads memory at random asks for it.
 constexpr qsizetype Ahead = 16;
 
-void prefetch(const void *address)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(address);
-#else
-    Q_UNUSED(address);
-#endif
-}
-
 // The texts in order: positions of texts, and where a text differs from the one before.
 struct SortedTexts
 {
@@ -138,6 +133,12 @@ public:
     const Char *text(const ColumnTexts &texts, qsizetype id) const
     {
         return m_units + m_store.lineStart(texts.firstLine(id)) + texts.spans[size_t(id)].offset;
+    }
+
+    // Asks for what text() reads second: where the text's line starts.
+    void fetchLineStart(const ColumnTexts &texts, qsizetype id) const
+    {
+        m_store.fetchLineStart(texts.firstLine(id));
     }
 
 private:
@@ -272,6 +273,34 @@ public:
     // Asks for what length(i) reads, ahead of reading it.
     void fetchLength(qsizetype i) const { prefetch(m_texts.spans.data() + id(i)); }
 
+    // Reading a text at random waits on three reads in turn: its span and first line,
+    // where that line starts, then its units. Each of these asks for one of them, so that
+    // a loop over many texts can ask for all of theirs, step by step, before it reads any.
+    void fetchSpan(qsizetype i) const
+    {
+        const qsizetype text = id(i);
+        prefetch(m_texts.spans.data() + text);
+        prefetch(m_texts.runStarts.data() + text);
+    }
+    void fetchLineStart(qsizetype i) const { m_reader.fetchLineStart(m_texts, id(i)); }
+    void fetchUnits(qsizetype i) const
+    {
+        const qsizetype text = id(i);
+        const Char *const from = units(text);
+        prefetch(from);
+        if (unitCount(text) > 1)
+            prefetch(from + unitCount(text) - 1);
+    }
+
+    // Whether two texts are copies of one another, so that every key of theirs is equal.
+    bool sameText(qsizetype a, qsizetype b) const
+    {
+        const qsizetype x = id(a);
+        const qsizetype y = id(b);
+        const quint32 length = unitCount(x);
+        return length == unitCount(y) && std::equal(units(x), units(x) + length, units(y));
+    }
+
 protected:
     qsizetype id(qsizetype i) const { return m_ids ? m_ids[i] : i; }
     const Char *units(qsizetype text) const { return m_reader.text(m_texts, text); }
@@ -384,14 +413,8 @@ public:
     int compare(qsizetype a, qsizetype b, qsizetype offset) const
     {
         // Copies of one text are common, and equal units mean equal keys.
-        const qsizetype x = id(a);
-        const qsizetype y = id(b);
-        const quint32 length = unitCount(x);
-        if (length == unitCount(y)) {
-            const Char *const textX = units(x);
-            if (std::equal(textX, textX + length, units(y)))
-                return 0;
-        }
+        if (this->sameText(a, b))
+            return 0;
         return compareKeys(*this, a, b, offset);
     }
 
@@ -433,6 +456,16 @@ public:
         prefetch(m_offsets[size_t(i / m_slices.size)].data() + i % m_slices.size);
     }
 
+    void fetchSpan(qsizetype i) const { fetchLength(i); }
+    void fetchLineStart(qsizetype) const { }
+    void fetchUnits(qsizetype i) const
+    {
+        const QByteArrayView bytes = key(i);
+        prefetch(bytes.data());
+        if (bytes.size() > 1)
+            prefetch(bytes.data() + bytes.size() - 1);
+    }
+
     quint32 length(qsizetype i) const
     {
         const std::vector<qsizetype> &offsets = m_offsets[size_t(i / m_slices.size)];
@@ -452,6 +485,8 @@ public:
             std::memcpy(padded, m_bytes[slice].constData() + begin + offset, size_t(available));
         return qFromBigEndian<quint64>(padded);
     }
+
+    bool sameText(qsizetype a, qsizetype b) const { return key(a) == key(b); }
 
     int compare(qsizetype a, qsizetype b, qsizetype offset) const
     {
@@ -869,6 +904,7 @@ private:
             items[size_t(i)] = {m_levelKeys[id], id, m_keys.length(id)};
         }
         radixSortByKey(items.data(), count);
+        std::vector<Run> few; // positions in `items`
         qsizetype begin = 0;
         while (begin < count) {
             qsizetype end = begin + 1;
@@ -878,19 +914,46 @@ private:
             if (begin > 0)
                 groupStart[begin] = 1;
             if (end - begin > 1) {
-                if (longest > offset + KeyBytes && end - begin <= FewTied) {
-                    sortFew(items.data() + begin, end - begin, offset + KeyBytes,
-                        groupStart + begin, run.begin + begin);
-                } else if (longest > offset + KeyBytes) {
+                if (longest > offset + KeyBytes && end - begin <= FewTied)
+                    few.push_back({begin, end});
+                else if (longest > offset + KeyBytes)
                     tied.push_back({run.begin + begin, run.begin + end});
-                } else {
+                else
                     groupItemsByLength(items.data() + begin, end - begin, groupStart + begin);
-                }
             }
             begin = end;
         }
+        // The few tied are finished a batch at a time, after their texts are asked for.
+        for (size_t first = 0; first < few.size();) {
+            size_t end = first;
+            for (qsizetype held = 0; end < few.size() && held < FetchBatch; ++end)
+                held += few[end].size();
+            fetchTexts(items.data(), few, first, end);
+            for (size_t r = first; r < end; ++r) {
+                sortFew(items.data() + few[r].begin, few[r].size(), offset + KeyBytes,
+                    groupStart + few[r].begin, run.begin + few[r].begin);
+            }
+            first = end;
+        }
         for (qsizetype i = 0; i < count; ++i)
             order[i] = items[size_t(i)].id;
+    }
+
+    // Asks for the texts of the items in groups [first, end), each step of the reads for
+    // all of them before the next: the waits of a batch overlap, rather than following
+    // one another.
+    void fetchTexts(
+        const Item *items, const std::vector<Run> &groups, size_t first, size_t end) const
+    {
+        const auto eachId = [&](const auto &fetch) {
+            for (size_t r = first; r < end; ++r) {
+                for (qsizetype i = groups[r].begin; i < groups[r].end; ++i)
+                    fetch(items[i].id);
+            }
+        };
+        eachId([&](quint32 id) { m_keys.fetchSpan(id); });
+        eachId([&](quint32 id) { m_keys.fetchLineStart(id); });
+        eachId([&](quint32 id) { m_keys.fetchUnits(id); });
     }
 
     // Orders `count` items that tie before `offset` by their keys from there on, read
@@ -898,6 +961,10 @@ private:
     // depth. `at` is where the first stands in the order.
     void sortFew(Item *items, qsizetype count, qsizetype offset, quint8 *groupStart, qsizetype at)
     {
+        // Copies of one text tie all the way: nothing is left to order.
+        if (std::all_of(items + 1, items + count,
+                [&](const Item &item) { return m_keys.sameText(items[0].id, item.id); }))
+            return;
         const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
         for (;; offset += KeyBytes) {
             if (offset >= ComparisonDepth) {

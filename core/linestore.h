@@ -2,6 +2,7 @@
 #ifndef LINESTORE_H
 #define LINESTORE_H
 
+#include "prefetch.h"
 #include "unitarray.h"
 
 #include <QString>
@@ -49,6 +50,9 @@ public:
             return qsizetype(m_starts[size_t(index)]);
         return segmentBase(index) + qsizetype(m_starts[size_t(index)]);
     }
+
+    // Asks for what lineStart(index) reads, ahead of reading it.
+    void fetchLineStart(qsizetype index) const { prefetch(m_starts.data() + index); }
 
     // Every line, in the ascending order of `column`: by that column's text in the
     // collation the store was ranked with, then by the other column's, then in file order.

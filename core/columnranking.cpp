@@ -1262,7 +1262,6 @@ private:
 UnitArray<quint32> lineRanks(
     const SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
 {
-    UnitArray<quint32> ranks(static_cast<size_t>(lineCount));
     const Slices slices(sorted.size(), pool);
     std::vector<quint32> firstRank(slices.count() + 1, 0);
     pool.run(slices.count(), [&](size_t k) {
@@ -1273,20 +1272,25 @@ UnitArray<quint32> lineRanks(
     });
     for (size_t k = 1; k < firstRank.size(); ++k)
         firstRank[k] += firstRank[k - 1];
+    // Texts in order lie all over the file. Each one's rank is written where the text
+    // stands, and then spread over its lines in file order: one write at random for each
+    // text, instead of a read of where its lines are and a write there.
+    UnitArray<quint32> textRanks(static_cast<size_t>(sorted.size()));
     pool.run(slices.count(), [&](size_t k) {
         quint32 rank = firstRank[k];
         const qsizetype end = slices.end(k);
         for (qsizetype i = slices.begin(k); i < end; ++i) {
-            // Texts in order lie all over the file: where each one's lines are, and then
-            // those lines, are fetched ahead.
-            if (i + 2 * Ahead < end)
-                prefetch(texts.runStarts.data() + sorted.order[size_t(i + 2 * Ahead)]);
             if (i + Ahead < end)
-                prefetch(ranks.data() + texts.firstLine(sorted.order[size_t(i + Ahead)]));
+                prefetch(textRanks.data() + sorted.order[size_t(i + Ahead)]);
             rank += sorted.groupStart[size_t(i)];
-            const qsizetype text = sorted.order[size_t(i)];
-            std::fill(
-                ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text), rank);
+            textRanks[sorted.order[size_t(i)]] = rank;
+        }
+    });
+    UnitArray<quint32> ranks(static_cast<size_t>(lineCount));
+    pool.run(slices.count(), [&](size_t k) {
+        for (qsizetype text = slices.begin(k); text < slices.end(k); ++text) {
+            std::fill(ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text),
+                textRanks[size_t(text)]);
         }
     });
     return ranks;
@@ -1327,8 +1331,15 @@ UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &tex
         while (i < begins[k + 1]) {
             if (i + 2 * Ahead < begins[k + 1])
                 prefetch(texts.runStarts.data() + sorted.order[size_t(i + 2 * Ahead)]);
-            if (i + Ahead < begins[k + 1])
-                prefetch(otherRanks.data() + texts.firstLine(sorted.order[size_t(i + Ahead)]));
+            // Only a text that shares its group or has several lines needs the other
+            // column's ranks; most have neither.
+            if (const qsizetype ahead = i + Ahead; ahead < begins[k + 1]) {
+                const qsizetype text = sorted.order[size_t(ahead)];
+                const bool alone = sorted.groupStart[size_t(ahead)]
+                    && (ahead + 1 == sorted.size() || sorted.groupStart[size_t(ahead) + 1]);
+                if (!alone || texts.endLine(text) - texts.firstLine(text) > 1)
+                    prefetch(otherRanks.data() + texts.firstLine(text));
+            }
             qsizetype end = i + 1;
             while (end < begins[k + 1] && !sorted.groupStart[size_t(end)])
                 ++end;

@@ -44,12 +44,19 @@ constexpr qsizetype FewTied = 16;
 constexpr qsizetype FetchBatch = 256;
 constexpr quint32 MaxFieldUnits = 0xFFFFFFFF;
 
-// Where a text lies in its line, kept small: there is one for every run of lines.
+// Where a text lies, kept small: there is one for every run of lines. The offset counts
+// from the start of the store's text where that fits in 32 bits, so that reading the text
+// needs no read of where its line starts; past 4G units, from the start of its line.
 struct FieldSpan
 {
     quint32 offset;
     quint32 length;
 };
+
+bool offsetsFromTextStart(const LineStore &store)
+{
+    return store.textUnits() <= qsizetype(MaxFieldUnits);
+}
 
 // The texts of one column: one for each run of neighbouring lines that share it.
 struct ColumnTexts
@@ -128,22 +135,35 @@ public:
     ColumnReader(const LineStore &store, const Char *units)
         : m_store(store)
         , m_units(units)
+        , m_fromTextStart(offsetsFromTextStart(store))
     { }
 
     const Char *text(const ColumnTexts &texts, qsizetype id) const
     {
-        return m_units + m_store.lineStart(texts.firstLine(id)) + texts.spans[size_t(id)].offset;
+        const quint32 offset = texts.spans[size_t(id)].offset;
+        if (m_fromTextStart)
+            return m_units + offset;
+        return m_units + m_store.lineStart(texts.firstLine(id)) + offset;
     }
 
-    // Asks for what text() reads second: where the text's line starts.
+    // Ask for what text() reads before the units, in two steps: the span (and the first
+    // line), then where that line starts.
+    void fetchSpan(const ColumnTexts &texts, qsizetype id) const
+    {
+        prefetch(texts.spans.data() + id);
+        if (!m_fromTextStart)
+            prefetch(texts.runStarts.data() + id);
+    }
     void fetchLineStart(const ColumnTexts &texts, qsizetype id) const
     {
-        m_store.fetchLineStart(texts.firstLine(id));
+        if (!m_fromTextStart)
+            m_store.fetchLineStart(texts.firstLine(id));
     }
 
 private:
     const LineStore &m_store;
     const Char *const m_units;
+    const bool m_fromTextStart;
 };
 
 // One pass over every line, for both columns at once: a text for each run of lines whose
@@ -158,6 +178,7 @@ std::array<ColumnTexts, LineStore::ColumnCount> collectTexts(const LineStore &st
     constexpr int Columns = LineStore::ColumnCount;
     const qsizetype lines = store.size();
     const Slices slices(lines, pool);
+    const bool fromTextStart = offsetsFromTextStart(store);
     // Per unit value below 256: whether it orders without the collator.
     std::array<quint8, 256> plainUnit {};
     for (size_t unit = 0; unit < 128; ++unit)
@@ -194,7 +215,7 @@ std::array<ColumnTexts, LineStore::ColumnCount> collectTexts(const LineStore &st
                 previousLength[column] = length;
                 ColumnTexts &into = texts[size_t(column)];
                 const size_t at = size_t(first + count[column]++);
-                into.spans[at] = {quint32(begin), length};
+                into.spans[at] = {quint32(fromTextStart ? text - units : begin), length};
                 into.runStarts[at] = quint32(line);
                 if (primaryRanks) {
                     quint8 plain = 1;
@@ -273,15 +294,10 @@ public:
     // Asks for what length(i) reads, ahead of reading it.
     void fetchLength(qsizetype i) const { prefetch(m_texts.spans.data() + id(i)); }
 
-    // Reading a text at random waits on three reads in turn: its span and first line,
-    // where that line starts, then its units. Each of these asks for one of them, so that
-    // a loop over many texts can ask for all of theirs, step by step, before it reads any.
-    void fetchSpan(qsizetype i) const
-    {
-        const qsizetype text = id(i);
-        prefetch(m_texts.spans.data() + text);
-        prefetch(m_texts.runStarts.data() + text);
-    }
+    // Reading a text at random waits on up to three reads in turn: its span, where its
+    // line starts, then its units. Each of these asks for one of them, so that a loop over
+    // many texts can ask for all of theirs, step by step, before it reads any.
+    void fetchSpan(qsizetype i) const { m_reader.fetchSpan(m_texts, id(i)); }
     void fetchLineStart(qsizetype i) const { m_reader.fetchLineStart(m_texts, id(i)); }
     void fetchUnits(qsizetype i) const
     {

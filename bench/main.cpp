@@ -476,7 +476,8 @@ int main(int argc, char *argv[])
             dataLines = loadWith(pool);
             figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        if (round == 0 || round + 1 == rounds) {
+        // The same load held to one thread, in every round: its figure is a median too.
+        {
             LineStorePtr held = dataLines;
             dataLines.reset();
             QElapsedTimer timer;

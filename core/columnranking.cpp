@@ -146,8 +146,8 @@ public:
         return m_units + m_store.lineStart(texts.firstLine(id)) + offset;
     }
 
-    // Ask for what text() reads before the units, in two steps: the span (and the first
-    // line), then where that line starts.
+    // Asks for what text() reads before the units, in two steps: the span (and, past 4G
+    // units, the first line), then where that line starts.
     void fetchSpan(const ColumnTexts &texts, qsizetype id) const
     {
         prefetch(texts.spans.data() + id);
@@ -299,6 +299,7 @@ public:
     // many texts can ask for all of theirs, step by step, before it reads any.
     void fetchSpan(qsizetype i) const { m_reader.fetchSpan(m_texts, id(i)); }
     void fetchLineStart(qsizetype i) const { m_reader.fetchLineStart(m_texts, id(i)); }
+    // Its first and last units: the whole of a short text.
     void fetchUnits(qsizetype i) const
     {
         const qsizetype text = id(i);
@@ -804,6 +805,10 @@ private:
             const quint64 first = m_levelKeys[order[runs[slice.run].begin]];
             Spread local {0, 0};
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
+                if (i + Ahead < slice.end) {
+                    prefetch(m_levelKeys.data() + order[i + Ahead]);
+                    m_keys.fetchLength(order[i + Ahead]);
+                }
                 const quint32 id = order[i];
                 local.differing |= m_levelKeys[id] ^ first;
                 local.longest = std::max(local.longest, m_keys.length(id));

@@ -1338,6 +1338,8 @@ UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &tex
     pool.run(slices, [&](size_t k) {
         qsizetype lines = 0;
         for (qsizetype i = begins[k]; i < begins[k + 1]; ++i) {
+            if (i + Ahead < begins[k + 1])
+                prefetch(texts.runStarts.data() + sorted.order[size_t(i + Ahead)]);
             const qsizetype text = sorted.order[size_t(i)];
             lines += texts.endLine(text) - texts.firstLine(text);
         }
@@ -1349,15 +1351,20 @@ UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &tex
         quint32 *out = order.data() + firstLine[k];
         std::vector<quint64> tied;
         qsizetype i = begins[k];
+        // Texts whose lines, and whose lines' ranks in the other column, are asked for:
+        // each text ahead, however many a group holds.
+        qsizetype linesAskedFor = i;
+        qsizetype ranksAskedFor = i;
         while (i < begins[k + 1]) {
-            if (i + 2 * Ahead < begins[k + 1])
-                prefetch(texts.runStarts.data() + sorted.order[size_t(i + 2 * Ahead)]);
+            for (; linesAskedFor < std::min(begins[k + 1], i + 2 * Ahead); ++linesAskedFor)
+                prefetch(texts.runStarts.data() + sorted.order[size_t(linesAskedFor)]);
             // Only a text that shares its group or has several lines needs the other
             // column's ranks; most have neither.
-            if (const qsizetype ahead = i + Ahead; ahead < begins[k + 1]) {
-                const qsizetype text = sorted.order[size_t(ahead)];
-                const bool alone = sorted.groupStart[size_t(ahead)]
-                    && (ahead + 1 == sorted.size() || sorted.groupStart[size_t(ahead) + 1]);
+            for (; ranksAskedFor < std::min(begins[k + 1], i + Ahead); ++ranksAskedFor) {
+                const qsizetype at = ranksAskedFor;
+                const qsizetype text = sorted.order[size_t(at)];
+                const bool alone = sorted.groupStart[size_t(at)]
+                    && (at + 1 == sorted.size() || sorted.groupStart[size_t(at) + 1]);
                 if (!alone || texts.endLine(text) - texts.firstLine(text) > 1)
                     prefetch(otherRanks.data() + texts.firstLine(text));
             }

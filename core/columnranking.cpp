@@ -146,11 +146,10 @@ public:
         return m_units + m_store.lineStart(texts.firstLine(id)) + offset;
     }
 
-    // Asks for what text() reads before the units, in two steps: the span (and, past 4G
-    // units, the first line), then where that line starts.
-    void fetchSpan(const ColumnTexts &texts, qsizetype id) const
+    // Asks for what text() reads, beside the span, before the units: past 4G units, the
+    // text's first line, then where that line starts.
+    void fetchFirstLine(const ColumnTexts &texts, qsizetype id) const
     {
-        prefetch(texts.spans.data() + id);
         if (!m_fromTextStart)
             prefetch(texts.runStarts.data() + id);
     }
@@ -297,7 +296,11 @@ public:
     // Reading a text at random waits on up to three reads in turn: its span, where its
     // line starts, then its units. Each of these asks for one of them, so that a loop over
     // many texts can ask for all of theirs, step by step, before it reads any.
-    void fetchSpan(qsizetype i) const { m_reader.fetchSpan(m_texts, id(i)); }
+    void fetchSpan(qsizetype i) const
+    {
+        fetchLength(i);
+        m_reader.fetchFirstLine(m_texts, id(i));
+    }
     void fetchLineStart(qsizetype i) const { m_reader.fetchLineStart(m_texts, id(i)); }
     // Its first and last units: the whole of a short text.
     void fetchUnits(qsizetype i) const
@@ -805,10 +808,8 @@ private:
             const quint64 first = m_levelKeys[order[runs[slice.run].begin]];
             Spread local {0, 0};
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
-                if (i + Ahead < slice.end) {
-                    prefetch(m_levelKeys.data() + order[i + Ahead]);
-                    m_keys.fetchLength(order[i + Ahead]);
-                }
+                if (i + Ahead < slice.end)
+                    fetchItem(order[i + Ahead]);
                 const quint32 id = order[i];
                 local.differing |= m_levelKeys[id] ^ first;
                 local.longest = std::max(local.longest, m_keys.length(id));
@@ -908,6 +909,13 @@ private:
         }
     }
 
+    // Asks for what text `id`'s item is made from, its key and length, ahead of reading it.
+    void fetchItem(quint32 id) const
+    {
+        prefetch(m_levelKeys.data() + id);
+        m_keys.fetchLength(id);
+    }
+
     // Sorts a run on one thread by its keys at `offset`, marking where they change, and
     // collects the parts that still tie and reach past this depth.
     void sortRun(const Run &run, qsizetype offset, std::vector<Run> &tied)
@@ -917,10 +925,8 @@ private:
         const qsizetype count = run.size();
         std::vector<Item> items(static_cast<size_t>(count));
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + Ahead < count) {
-                prefetch(m_levelKeys.data() + order[i + Ahead]);
-                m_keys.fetchLength(order[i + Ahead]);
-            }
+            if (i + Ahead < count)
+                fetchItem(order[i + Ahead]);
             const quint32 id = order[i];
             items[size_t(i)] = {m_levelKeys[id], id, m_keys.length(id)};
         }

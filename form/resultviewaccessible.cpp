@@ -201,8 +201,10 @@ void ResultHeaderCellAccessible::doAction(const QString &name)
 
 void announceSortState(ResultView *view)
 {
+    if (!QAccessible::isActive() || !view->model())
+        return;
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(view);
-    if (!QAccessible::isActive() || !table || !view->model())
+    if (!table)
         return;
     for (int column = 0; column < view->model()->columnCount(); ++column) {
         QAccessibleEvent event(table->child(column), QAccessible::DescriptionChanged);

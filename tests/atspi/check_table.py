@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 """Reads the result list over AT-SPI as a screen reader does: finds the running program,
 runs a search through its Find button, then checks the list's column headers, their
-names, roles, sort states and press actions, and the cells under them."""
+names, roles, sort states and press actions, the cells under them, and that a reader is
+told which cell becomes current."""
 import sys
 import time
 
 import gi
 
 gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 TITLES = ['Image File', 'Texture File']
 
@@ -77,6 +78,27 @@ def check_headers(table, sorted_column, description):
             fail('%s says %r of its sort, not %r' % (title, header.get_description(), expected))
 
 
+def check_current_cell_is_told(table, row):
+    heard = []
+
+    def hear(event):
+        if event.detail1 == 1 and event.source is not None:
+            heard.append((event.source.get_role(), event.source.get_name()))
+
+    listener = Atspi.EventListener.new(hear)
+    listener.register('object:state-changed:focused')
+    if not Atspi.Table.add_row_selection(table, row):
+        fail('row %d could not be selected' % row)
+    expected = (Atspi.Role.TABLE_CELL, cell_text(table, row, 0))
+    deadline = time.monotonic() + 10
+    while expected not in heard and time.monotonic() < deadline:
+        GLib.MainContext.default().iteration(False)
+        time.sleep(0.02)
+    listener.deregister('object:state-changed:focused')
+    if expected not in heard:
+        fail('no reader was told that %r became current; heard %s' % (expected[1], heard))
+
+
 def main():
     program, table = running_program(sys.argv[1])
     find_button = find(program, lambda node: node.get_role() == Atspi.Role.PUSH_BUTTON
@@ -99,6 +121,8 @@ def main():
     press(header)
     wait_for('a second press did not turn the order over', lambda: cell_text(table, 0, 1) == 'tex_d')
     check_headers(table, 1, 'Sorted descending')
+
+    check_current_cell_is_told(table, 2)
     print('PASS')
 
 

@@ -97,11 +97,6 @@ QStringList columnTexts(const Form1 &window, int column)
     return texts;
 }
 
-QList<int> intList(std::initializer_list<int> values)
-{
-    return QList<int>(values);
-}
-
 } // namespace
 
 class TestAccessibility : public QObject
@@ -215,16 +210,16 @@ void TestAccessibility::pressingAHeaderSortsAsAClick_data()
     QTest::addColumn<int>("sortedColumn");
     QTest::addColumn<Qt::SortOrder>("order");
     QTest::addColumn<QStringList>("firstColumn");
-    QTest::newRow("sorted column turns over") << intList({0}) << 0 << Qt::DescendingOrder
+    QTest::newRow("sorted column turns over") << QList<int> {0} << 0 << Qt::DescendingOrder
                                               << QStringList {"d.img", "c.img", "b.img", "a.img"};
-    QTest::newRow("and back") << intList({0, 0}) << 0 << Qt::AscendingOrder
+    QTest::newRow("and back") << QList<int> {0, 0} << 0 << Qt::AscendingOrder
                               << QStringList {"a.img", "b.img", "c.img", "d.img"};
-    QTest::newRow("other column ascending") << intList({1}) << 1 << Qt::AscendingOrder
+    QTest::newRow("other column ascending") << QList<int> {1} << 1 << Qt::AscendingOrder
                                             << QStringList {"d.img", "c.img", "b.img", "a.img"};
-    QTest::newRow("other column reversed") << intList({1, 1}) << 1 << Qt::DescendingOrder
+    QTest::newRow("other column reversed") << QList<int> {1, 1} << 1 << Qt::DescendingOrder
                                            << QStringList {"a.img", "b.img", "c.img", "d.img"};
-    QTest::newRow("back to the first column ascending") << intList(
-        {0, 1, 0}) << 0 << Qt::AscendingOrder << QStringList {"a.img", "b.img", "c.img", "d.img"};
+    QTest::newRow("first column again") << QList<int> {0, 1, 0} << 0 << Qt::AscendingOrder
+                                        << QStringList {"a.img", "b.img", "c.img", "d.img"};
 }
 
 void TestAccessibility::pressingAHeaderSortsAsAClick()

@@ -4,7 +4,6 @@
 #include "resultmodel.h"
 #include "resultviewaccessible.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPaintEngine>
@@ -179,10 +178,6 @@ void ResultView::keyboardSearch(const QString &search)
 void ResultView::reset()
 {
     QAbstractItemView::reset();
-    if (QAccessible::isActive()) {
-        QAccessibleTableModelChangeEvent change(this, QAccessibleTableModelChangeEvent::ModelReset);
-        QAccessible::updateAccessibility(&change);
-    }
     m_typed.clear();
     verticalScrollBar()->setValue(0);
     updateRowHeight();
@@ -476,6 +471,13 @@ void ResultView::currentChanged(const QModelIndex &current, const QModelIndex &p
         && !selectionModel()->isRowSelected(current.row(), current.parent()))
         selectionModel()->select(
             current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ResultViewAccessible::announceCurrent(this, current);
+}
+
+void ResultView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    ResultViewAccessible::announceSelection(this, selected, deselected);
 }
 
 QSize ResultView::viewportSizeHint() const

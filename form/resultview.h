@@ -63,6 +63,8 @@ protected:
 
 protected slots:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(
+        const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
     void sortModel(int column, Qt::SortOrder order);

@@ -10,6 +10,7 @@
 #include <memory>
 
 class CollationEngine;
+class KeyedCollator;
 
 // The order in which the list shows texts: that of QString::localeAwareCompare in a
 // locale (QCollator with its default options: case-sensitive, no numeric mode), read once
@@ -38,7 +39,7 @@ public:
     const std::array<quint8, 128> &tertiaryRanks() const { return m_tertiaryRanks; }
 
     // Whether the collator gives byte strings that compare as the texts do (sortKey()).
-    bool hasSortKeys() const { return m_sortKeys; }
+    bool hasSortKeys() const { return m_keyed != nullptr; }
 
     // The comparison itself, as QCollator::compare gives it.
     int compare(QStringView a, QStringView b) const;
@@ -47,12 +48,14 @@ public:
     std::unique_ptr<CollationEngine> engine() const;
 
 private:
+    void rankPlainCharacters(KeyedCollator &collator);
+
     QLocale m_locale;
     bool m_codeUnitOrder;
-    bool m_sortKeys = false;
     std::array<quint8, 128> m_primaryRanks {};
     std::array<quint8, 128> m_tertiaryRanks {};
-    std::unique_ptr<CollationEngine> m_engine;
+    std::unique_ptr<KeyedCollator> m_keyed; // null where the platform gives no sort keys
+    std::unique_ptr<CollationEngine> m_engine; // the comparison where it does not
 };
 
 // One thread's collator.

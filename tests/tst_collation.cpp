@@ -7,10 +7,12 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 #include "coresupport.h"
 
@@ -125,6 +127,8 @@ private slots:
     void manyTextsOnManyThreads();
     void aFewDifferWhereTheRestAgree_data();
     void aFewDifferWhereTheRestAgree();
+    void plainCharactersOrderAsTheCollatorDoes_data();
+    void plainCharactersOrderAsTheCollatorDoes();
     void readsTheLocaleOnce();
 };
 
@@ -226,8 +230,13 @@ void TestCollation::manyTextsOnManyThreads()
             return sortKeys;
         };
         const bool codeUnits = language.language() == QLocale::C;
-        // Where the collator has no sort keys of its own, only its comparison is exact.
+        // Where the collator has no sort keys of its own, only its comparison is exact. So
+        // on Windows, where QCollatorSortKey compares its bytes as 16-bit units.
+#ifdef Q_OS_WIN
+        const bool keyed = false;
+#else
         const bool keyed = !codeUnits && Collation(language).hasSortKeys();
+#endif
         const std::vector<QCollatorSortKey> first
             = keyed ? sortKeysOf(fields[0]) : std::vector<QCollatorSortKey>();
         const std::vector<QCollatorSortKey> second
@@ -299,6 +308,51 @@ void TestCollation::aFewDifferWhereTheRestAgree()
     const QList<quint32> want = referenceOrder(lines, 0, compare);
     const QList<quint32> got = orderOf(*store, 0);
     QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
+}
+
+// The characters the ranking orders without the collator: every text of two of them must
+// order by their ranks as the collator orders it, where the platform gives sort keys.
+void TestCollation::plainCharactersOrderAsTheCollatorDoes_data()
+{
+    QTest::addColumn<QString>("locale");
+    for (const char *locale : {"en_US", "de_DE", "sv_SE", "da_DK", "cs_CZ", "tr_TR", "ja_JP"})
+        QTest::newRow(locale) << locale;
+}
+
+void TestCollation::plainCharactersOrderAsTheCollatorDoes()
+{
+    QFETCH(QString, locale);
+    const QLocale language(locale);
+    const Collation collation(language);
+    if (!collation.hasSortKeys())
+        QSKIP("the collator gives no sort keys here");
+    const auto &primary = collation.primaryRanks();
+    const auto &tertiary = collation.tertiaryRanks();
+    QString plain;
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (primary[c] != 0)
+            plain += QChar(c);
+    }
+    // Every locale here orders most letters one by one.
+    QVERIFY2(plain.count(QRegularExpression(QStringLiteral("[a-z]"))) >= 20, qPrintable(plain));
+    QStringList texts;
+    for (const QChar x : plain) {
+        for (const QChar y : plain)
+            texts.append(QString(x) + y);
+    }
+    const auto ranks = [&](const QString &text) {
+        return std::make_tuple(primary[text[0].unicode()], primary[text[1].unicode()],
+            tertiary[text[0].unicode()], tertiary[text[1].unicode()]);
+    };
+    QCollator collator(language);
+    std::stable_sort(texts.begin(), texts.end(),
+        [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    for (qsizetype i = 1; i < texts.size(); ++i) {
+        const bool tied = collator.compare(texts[i - 1], texts[i]) == 0;
+        const bool ranksTied = ranks(texts[i - 1]) == ranks(texts[i]);
+        QVERIFY2(tied == ranksTied && ranks(texts[i - 1]) <= ranks(texts[i]),
+            qPrintable(texts[i - 1] + u' ' + texts[i]));
+    }
 }
 
 // The collation keeps the locale it was made with, whatever the default becomes later.

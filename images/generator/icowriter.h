@@ -14,6 +14,8 @@ struct IconEntry
 };
 
 // Writes a Windows icon file; every picture is an uncompressed bitmap with its 1-bit mask.
+// Qt's own ICO writer stores every picture at 32 bits, whatever the image's depth, so it
+// cannot write the 4- and 8-bit pictures that older shells pick.
 // Pictures of 4 and 8 bits get a palette of their own colours; a pixel that is less than
 // half opaque is left to the mask.
 QByteArray encodeIco(const QList<IconEntry> &entries);

@@ -212,6 +212,10 @@ private slots:
     void listLooksAsTheStyleDrawsIt();
     void keptCellsLookAsDrawnAfresh_data();
     void keptCellsLookAsDrawnAfresh();
+    void aSortKeepsTheCurrentRowOnItsLine_data();
+    void aSortKeepsTheCurrentRowOnItsLine();
+    void columnsSizedByHandKeepTheirWidth();
+    void aLongTextLeavesTheHeaderInSight();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -481,7 +485,7 @@ void TestConveniences::columnsWidenToRowsASortBrings()
 {
     // The longest image file sorts amid the others by image and first by texture: far out
     // of view until the Texture File header is clicked.
-    const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
+    const QString longImage = QStringLiteral("i5/") + QString(20, u'w') + QStringLiteral(".img");
     writeShortRowsAnd(longImage);
     Form1 window;
     window.show();
@@ -499,7 +503,7 @@ void TestConveniences::lastRowsFitTheirColumnsBeforeTheyAreShown()
 {
     // The longest image file sorts last: the End key, or a second click on the Image File
     // header, brings it into columns that are wide enough already.
-    const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
+    const QString longImage = QStringLiteral("z/") + QString(20, u'w') + QStringLiteral(".img");
     writeShortRowsAnd(longImage);
     Form1 window;
     showEveryRowFromTheFirst(window);
@@ -633,7 +637,7 @@ void TestConveniences::boldCellsFitTheirColumns()
 {
     // Bold letters are wider: a cell of nothing but matches needs more room than its plain
     // text would.
-    const QString texture(40, u'w');
+    const QString texture(16, u'w');
     writeFile(QStringLiteral("vozevoviz_1.txt"), ("a.img:" + texture + "\n").toUtf8());
     Form1 window;
     window.show();
@@ -826,6 +830,106 @@ void TestConveniences::keptCellsLookAsDrawnAfresh()
     const QList<QImage> kept = drawn();
     list->setItemDelegate(new HighlightDelegate(list));
     QCOMPARE(kept, drawn());
+}
+
+void TestConveniences::aSortKeepsTheCurrentRowOnItsLine_data()
+{
+    QTest::addColumn<QList<int>>("headerClicks");
+    // The row clicked, from the top; -1 for the last row wholly in view, which a reverse
+    // can leave on its line.
+    QTest::addColumn<int>("clicked");
+    QTest::newRow("Texture File") << QList<int> {1} << 9;
+    QTest::newRow("Image File, ascending again") << QList<int> {0} << -1;
+    QTest::newRow("Texture File, reversed") << QList<int> {1, 1} << 9;
+    QTest::newRow("Texture File, then Image File") << QList<int> {1, 0} << 9;
+}
+
+// Sorted by image file in reverse, a row made current with the mouse; a sort then leaves
+// it where it was on the screen, and Down goes on to the row below it.
+void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
+{
+    QFETCH(QList<int>, headerClicks);
+    QFETCH(int, clicked);
+    // Two columns in unrelated orders, more rows than the list shows.
+    QByteArray index;
+    for (int i = 0; i < 60; ++i)
+        index += "terrain/plot_" + QByteArray::number(100 + i) + ".img:layer_"
+            + QByteArray::number(100 + (i * 37) % 60) + "\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QStringLiteral("terrain"));
+    clickHeader(window, 0);
+    clickHeader(window, 0);
+    ResultView *list = window.listView1;
+    QVERIFY(list->rowsInView() > 10);
+    const int line = clicked < 0 ? list->rowsInView() - 1 : clicked;
+    const QModelIndex row = window.resultModel()->index(line, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QCOMPARE(list->currentIndex().row(), line);
+    const QString imageFile = window.resultModel()->text(line, 0);
+
+    for (int column : headerClicks)
+        clickHeader(window, column);
+    QCoreApplication::processEvents();
+    const int current = list->currentIndex().row();
+    QCOMPARE(window.resultModel()->text(current, 0), imageFile);
+    QVERIFY(list->selectionModel()->isRowSelected(current, {}));
+    QCOMPARE(current - list->firstRowInView(), line);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), current + 1);
+    const int below = list->currentIndex().row() - list->firstRowInView();
+    QVERIFY(below >= 0 && below < list->rowsInView());
+}
+
+// A width the user gave a column stays through sorts that bring wider texts into view.
+void TestConveniences::columnsSizedByHandKeepTheirWidth()
+{
+    const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
+    writeShortRowsAnd(longImage);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QHeaderView *header = window.listView1->header();
+    // Dragged by its right edge, as the user does.
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 15, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 15, y));
+    const int byHand = header->sectionSize(0);
+    QVERIFY(byHand > edge + 1);
+    clickHeader(window, 1);
+    QCOMPARE(shownRows(window).at(0).at(0), longImage);
+    QCOMPARE(header->sectionSize(0), byHand);
+    clickHeader(window, 1);
+    QTest::keyClick(window.listView1, Qt::Key_End);
+    QCOMPARE(header->sectionSize(0), byHand);
+}
+
+// One image file of thousands of characters: the columns stay within reach, and each
+// header's label where the user sees it, with the view at its left or scrolled right.
+void TestConveniences::aLongTextLeavesTheHeaderInSight()
+{
+    writeShortRowsAnd(QStringLiteral("far/") + QString(2000, u'q') + QStringLiteral(".img"));
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    ResultView *list = window.listView1;
+    QHeaderView *header = list->header();
+    QCoreApplication::processEvents();
+    const auto labelInSight = [&](int column) {
+        const int middle
+            = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        return middle >= 0 && middle < header->width();
+    };
+    QVERIFY(header->sectionSize(0) <= list->viewport()->width());
+    QVERIFY(labelInSight(0));
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(labelInSight(1));
 }
 
 QTEST_MAIN(TestConveniences)

@@ -216,6 +216,8 @@ private slots:
     void aSortKeepsTheCurrentRowOnItsLine();
     void columnsSizedByHandKeepTheirWidth();
     void aLongTextLeavesTheHeaderInSight();
+    void cutCellsEndInAnEllipsis_data();
+    void cutCellsEndInAnEllipsis();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -930,6 +932,59 @@ void TestConveniences::aLongTextLeavesTheHeaderInSight()
     QVERIFY(labelInSight(0));
     list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
     QVERIFY(labelInSight(1));
+}
+
+void TestConveniences::cutCellsEndInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("texture");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<int>("width");
+    const QString wide(40, u'w');
+    const QString runs = QStringLiteral("slate_slate_slate_slate");
+    QTest::newRow("plain") << wide << QString() << 120;
+    QTest::newRow("all bold") << wide << QStringLiteral("w") << 120;
+    QTest::newRow("bold runs, cut in one") << runs << QStringLiteral("slate") << 90;
+    QTest::newRow("bold runs, cut between") << runs << QStringLiteral("late") << 70;
+}
+
+// A text wider than its column is cut after a whole letter and ends in "…", bold parts
+// and all, so no letter is lost at the cell's edge without a mark.
+void TestConveniences::cutCellsEndInAnEllipsis()
+{
+    QFETCH(QString, texture);
+    QFETCH(QString, term);
+    QFETCH(int, width);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), ("a.img:" + texture + "\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, term);
+    ResultView *list = window.listView1;
+    list->header()->resizeSection(1, width);
+    QCoreApplication::processEvents();
+    const QModelIndex cell = window.resultModel()->index(0, 1);
+    const auto *delegate = qobject_cast<HighlightDelegate *>(list->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    const QString shown = delegate->shownText(cellOption(*list, width, false), cell);
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.size() > 1 && texture.startsWith(shown.chopped(1)));
+
+    // Drawn in the list: nothing reaches the margin at the cell's end, where the clip
+    // would cut a letter.
+    const QImage drawn = list->viewport()->grab().toImage();
+    const QRect rect = list->visualRect(cell);
+    const QRgb ground = drawn.pixel(rect.right(), rect.top());
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    int reach = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (drawn.pixel(x, y) != ground)
+                reach = std::max(reach, x);
+        }
+    }
+    QVERIFY(reach > rect.left());
+    QVERIFY2(reach <= rect.right() - margin,
+        qPrintable(QStringLiteral("ink to x=%1 in a cell to x=%2").arg(reach).arg(rect.right())));
 }
 
 QTEST_MAIN(TestConveniences)

@@ -3,6 +3,7 @@
 
 #include "resultmodel.h"
 #include "resultviewaccessible.h"
+#include "tooltiptext.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -473,7 +474,8 @@ bool ResultView::viewportEvent(QEvent *event)
         QToolTip::hideText();
         event->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        QToolTip::showText(
+            help->globalPos(), toolTipText(tip, help->globalPos()), viewport(), visualRect(index));
     }
     return true;
 }

@@ -160,6 +160,26 @@ void giveColoursOfItsOwn(ResultView *list)
     list->setPalette(palette);
 }
 
+// The text a tooltip shows, its lines joined again.
+QString shownToolTip()
+{
+    QTextDocument document;
+    document.setHtml(QToolTip::text());
+    return document.toPlainText().remove(u'\n');
+}
+
+// The tooltip shown for the list's cell at `row`, `column`; empty where none shows.
+QString listTipAt(Form1 &window, int row, int column)
+{
+    QToolTip::hideText();
+    ResultView *list = window.listView1;
+    const QRect cell = list->visualRect(window.resultModel()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    // A cell that fits shows no tip and lets the event go.
+    return help.isAccepted() && QToolTip::isVisible() ? shownToolTip() : QString();
+}
+
 // Counts the paints each watched widget gets.
 class PaintCounter : public QObject
 {
@@ -218,6 +238,8 @@ private slots:
     void aLongTextLeavesTheHeaderInSight();
     void cutCellsEndInAnEllipsis_data();
     void cutCellsEndInAnEllipsis();
+    void longTipsWrapToTheScreen_data();
+    void longTipsWrapToTheScreen();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -461,15 +483,7 @@ void TestConveniences::tooltipsShowWholeTexts()
     searchFor(window, QString());
     // Columns as narrow as the view, so that the long texts do not fit.
     window.listView1->header()->resizeSection(0, 120);
-    const auto tipAt = [&](int row, int column) {
-        QToolTip::hideText();
-        const QRect cell = window.listView1->visualRect(window.resultModel()->index(row, column));
-        QHelpEvent help(QEvent::ToolTip, cell.center(),
-            window.listView1->viewport()->mapToGlobal(cell.center()));
-        QApplication::sendEvent(window.listView1->viewport(), &help);
-        // A cell that fits shows no tip and lets the event go.
-        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
+    const auto tipAt = [&](int row, int column) { return listTipAt(window, row, column); };
     QCOMPARE(shownRows(window).at(0).at(0), longImage);
     QCOMPARE(tipAt(0, 0), longImage);
     QCOMPARE(tipAt(1, 0), QString()); // "short.img" fits
@@ -985,6 +999,41 @@ void TestConveniences::cutCellsEndInAnEllipsis()
     QVERIFY(reach > rect.left());
     QVERIFY2(reach <= rect.right() - margin,
         qPrintable(QStringLiteral("ink to x=%1 in a cell to x=%2").arg(reach).arg(rect.right())));
+}
+
+void TestConveniences::longTipsWrapToTheScreen_data()
+{
+    QTest::addColumn<QString>("imageFile");
+    QTest::newRow("one long word") << QString(2000, u'y');
+    QTest::newRow("words") << QStringLiteral("a b ").repeated(300);
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>&amp;<br>") + QString(600, u'y');
+    QTest::newRow("blanks") << QStringLiteral("a   b") + QString(600, u' ') + QStringLiteral("z");
+}
+
+// A cell's tip shows its text, up to its first 1,000 characters, as it stands and on lines
+// that stay on the screen.
+void TestConveniences::longTipsWrapToTheScreen()
+{
+    QFETCH(QString, imageFile);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), (imageFile + ":a\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QCOMPARE(listTipAt(window, 0, 0), imageFile.left(1000));
+    const QWidget *tip = nullptr;
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    }
+    QVERIFY(tip);
+    const QRect screen = tip->screen()->availableGeometry();
+    QVERIFY2(tip->width() <= screen.width() && tip->height() <= screen.height(),
+        qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                       .arg(tip->width())
+                       .arg(tip->height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
 }
 
 QTEST_MAIN(TestConveniences)

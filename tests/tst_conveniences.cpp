@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -240,6 +241,7 @@ private slots:
     void cutCellsEndInAnEllipsis();
     void longTipsWrapToTheScreen_data();
     void longTipsWrapToTheScreen();
+    void aCutStatusMessageEndsInAnEllipsis();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -1034,6 +1036,40 @@ void TestConveniences::longTipsWrapToTheScreen()
                        .arg(tip->height())
                        .arg(screen.width())
                        .arg(screen.height())));
+}
+
+// The launch failure's two lines on the bar's one: what does not fit is cut after a whole
+// letter, with "…", and the bar looks as it does with that shorter message of its own.
+void TestConveniences::aCutStatusMessageEndsInAnEllipsis()
+{
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    window.lineEdit2->setText(QStringLiteral("/nowhere/viewer"));
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.pushButton1->click();
+    QStatusBar *bar = window.statusBar();
+    const QString line = statusMessage(window).replace(u'\n', u' ');
+    const auto *grip = bar->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly);
+    const int roomEnd = grip && grip->isVisible() ? grip->x() : bar->width() - 12;
+    const QString cut = bar->fontMetrics().elidedText(line, Qt::ElideRight, roomEnd - 6);
+    QVERIFY2(cut != line, "the message fits: nothing to cut");
+    QVERIFY(cut.endsWith(QChar(0x2026)));
+
+    QWidget holder;
+    holder.setFont(bar->font());
+    QStatusBar reference(&holder);
+    reference.setSizeGripEnabled(false);
+    reference.setFont(bar->font());
+    reference.resize(bar->size());
+    holder.resize(bar->size());
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    reference.showMessage(cut);
+    const QImage shown = bar->grab().toImage().copy(0, 0, roomEnd, bar->height());
+    const QImage expected = reference.grab().toImage().copy(0, 0, roomEnd, bar->height());
+    QCOMPARE(shown, expected);
 }
 
 QTEST_MAIN(TestConveniences)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "resultview.h"
 
+#include "resultheader.h"
 #include "resultmodel.h"
 #include "resultviewaccessible.h"
 #include "tooltiptext.h"
@@ -22,7 +23,7 @@
 
 ResultView::ResultView(QWidget *parent)
     : QAbstractItemView(parent)
-    , m_header(new QHeaderView(Qt::Horizontal, this))
+    , m_header(new ResultHeader(this))
 {
     ResultViewAccessible::install();
     m_header->setSectionsClickable(true);

@@ -242,6 +242,8 @@ private slots:
     void longTipsWrapToTheScreen_data();
     void longTipsWrapToTheScreen();
     void aCutStatusMessageEndsInAnEllipsis();
+    void headerLabelsStayInSight_data();
+    void headerLabelsStayInSight();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -1070,6 +1072,48 @@ void TestConveniences::aCutStatusMessageEndsInAnEllipsis()
     const QImage shown = bar->grab().toImage().copy(0, 0, roomEnd, bar->height());
     const QImage expected = reference.grab().toImage().copy(0, 0, roomEnd, bar->height());
     QCOMPARE(shown, expected);
+}
+
+void TestConveniences::headerLabelsStayInSight_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("width");
+    // How far the list is scrolled to the right, from the start of the column.
+    QTest::addColumn<int>("scrolledInto");
+    QTest::newRow("Image File, very wide") << 0 << 3000 << 0;
+    QTest::newRow("Image File, very wide, scrolled to its end") << 0 << 3000 << 2800;
+    QTest::newRow("Image File, scrolled half out") << 0 << 300 << 200;
+    QTest::newRow("Texture File, very wide, starting mid-view") << 1 << 3000 << -150;
+}
+
+// However wide a column and however far the list is scrolled, its header's label is drawn
+// in the part of it in view.
+void TestConveniences::headerLabelsStayInSight()
+{
+    QFETCH(int, column);
+    QFETCH(int, width);
+    QFETCH(int, scrolledInto);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    ResultView *list = window.listView1;
+    QHeaderView *header = list->header();
+    // The other column wide as well, so that the list scrolls as far as asked.
+    header->resizeSection(1 - column, 3000);
+    header->resizeSection(column, width);
+    QCoreApplication::processEvents();
+    list->horizontalScrollBar()->setValue(header->sectionPosition(column) + scrolledInto);
+    QCoreApplication::processEvents();
+    const QRect inView = QRect(
+        header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height())
+                             .intersected(header->viewport()->rect());
+    QVERIFY(
+        inView.width() > header->fontMetrics().horizontalAdvance(QStringLiteral("Texture File")));
+    const QImage labelled = header->viewport()->grab().toImage().copy(inView);
+    window.resultModel()->setHeaderLabels(QString(), QString());
+    QCoreApplication::processEvents();
+    QVERIFY(header->viewport()->grab().toImage().copy(inView) != labelled);
 }
 
 QTEST_MAIN(TestConveniences)

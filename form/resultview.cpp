@@ -51,7 +51,6 @@ ResultView::ResultView(QWidget *parent)
 void ResultView::setModel(QAbstractItemModel *model)
 {
     disconnect(m_layoutChange);
-    const QScopedValueRollback sizing(m_sizingColumns, true);
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
     m_columnsSizedByHand.clear();

@@ -6,6 +6,7 @@
 #include "highlightdelegate.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "statusmessageelider.h"
 #include "textfit.h"
 #include "windowpictures.h"
 #include "workerpool.h"
@@ -228,7 +229,9 @@ void Form1::createConveniences()
         {pushButton1, pushButton2, textLabel1, listView1, lineEdit2, textLabel1_2, pushButton3,
             lineEdit1});
     listView1->setItemDelegate(new HighlightDelegate(listView1));
-    // The whole message, also where the bar cuts it (the launch failure's second line).
+    // The whole message, also where the bar cuts it with "…" (the launch failure's second
+    // line).
+    new StatusMessageElider(statusBar());
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
 
     // Typing can start at once; Down or Page Down goes on into the list.

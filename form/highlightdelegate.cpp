@@ -76,6 +76,28 @@ std::unique_ptr<QTextLayout> layOut(const QString &text, const QFont &font,
     return layout;
 }
 
+// `whole`, a text with bold runs, cut to `width` with "…" after the last character that
+// fits, its runs kept up to the cut.
+std::unique_ptr<QTextLayout> cutToWidth(const QTextLayout &whole, int width, const QWidget *widget)
+{
+    const QString mark(QChar(0x2026));
+    const QTextLine line = whole.lineAt(0);
+    const qreal markWidth = QFontMetricsF(whole.font(), widget).horizontalAdvance(mark);
+    int end = line.xToCursor(width - markWidth, QTextLine::CursorBetweenCharacters);
+    for (;;) {
+        QList<QPair<int, int>> runs;
+        for (const QTextLayout::FormatRange &range : whole.formats()) {
+            if (range.start < end)
+                runs.append({range.start, std::min(range.length, end - range.start)});
+        }
+        auto cut = layOut(whole.text().left(end) + mark, whole.font(), runs, widget);
+        // Bold letters and kerning may make the cut a little wider than its start was.
+        if (end == 0 || cut->lineAt(0).naturalTextWidth() <= width)
+            return cut;
+        end = whole.previousCursorPosition(end);
+    }
+}
+
 // Whether nothing at all is drawn on `image`, an image of premultiplied pixels.
 bool isBlank(const QImage &image)
 {
@@ -142,7 +164,7 @@ HighlightDelegate::LayoutBasis HighlightDelegate::basisOf(
     return {font, model ? model->term() : QString(), styleOf(widget), pixelRatioOf(widget)};
 }
 
-const QTextLayout &HighlightDelegate::laidOut(
+HighlightDelegate::KeptText &HighlightDelegate::laidOut(
     const QStyleOptionViewItem &cell, const QModelIndex &index) const
 {
     const QWidget *widget = cell.widget;
@@ -155,10 +177,55 @@ const QTextLayout &HighlightDelegate::laidOut(
         m_shapes.clear();
         m_images.clear();
     }
-    std::unique_ptr<QTextLayout> &layout = m_layouts[cell.text];
-    if (!layout)
-        layout = layOut(cell.text, cell.font, boldRuns(cell.text, m_basis.term), widget);
-    return *layout;
+    KeptText &kept = m_layouts[cell.text];
+    if (!kept.whole)
+        kept.whole = layOut(cell.text, cell.font, boldRuns(cell.text, m_basis.term), widget);
+    return kept;
+}
+
+const QTextLayout &HighlightDelegate::fitted(
+    KeptText &kept, const QStyleOptionViewItem &cell, int width, int widthToCellEnd) const
+{
+    const QTextLayout &whole = *kept.whole;
+    const bool bold = !whole.formats().isEmpty();
+    // A plain text is cut where the style cuts it; a bold one, a little wider than its
+    // plain letters, may reach into the margin, up to the cell's end.
+    if (whole.lineAt(0).naturalTextWidth() <= (bold ? widthToCellEnd : width)
+        || (bold && cell.textElideMode != Qt::ElideRight))
+        return whole;
+    if (!kept.cut || kept.cutTo != width) {
+        kept.cut = bold ? cutToWidth(whole, width, cell.widget)
+                        : layOut(QFontMetrics(cell.font, cell.widget)
+                                     .elidedText(cell.text, cell.textElideMode, width),
+                            cell.font, {}, cell.widget);
+        kept.cutTo = width;
+    }
+    return *kept.cut;
+}
+
+QString HighlightDelegate::shownText(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.text.isEmpty())
+        return {};
+    const QRect room = textRoom(cell, textArea(cell, shapeOf(cell)));
+    return fitted(laidOut(cell, index), cell, room.width(), cell.rect.right() + 1 - room.left())
+        .text();
+}
+
+QRect HighlightDelegate::textArea(const QStyleOptionViewItem &cell, const CellShape &shape)
+{
+    if (shape.roomIgnoresText)
+        return shape.room.translated(cell.rect.topLeft());
+    return styleOf(cell.widget)->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+}
+
+QRect HighlightDelegate::textRoom(const QStyleOptionViewItem &cell, const QRect &area)
+{
+    const int margin = textMargin(cell.widget);
+    return area.adjusted(margin, 0, -margin, 0);
 }
 
 QSize HighlightDelegate::stylePadding(const QStyleOptionViewItem &cell) const
@@ -219,14 +286,14 @@ QSize HighlightDelegate::sizeHint(
     if (model && m_padding.isValid() && basisOf(option.font, model, option.widget) == m_basis) {
         const auto kept = m_layouts.find(index.data(Qt::DisplayRole).toString());
         if (kept != m_layouts.end())
-            return measured(kept->second->lineAt(0), m_padding, option.widget);
+            return measured(kept->second.whole->lineAt(0), m_padding, option.widget);
     }
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
     if (cell.text.isEmpty())
         return styleOf(cell.widget)
             ->sizeFromContents(QStyle::CT_ItemViewItem, &cell, {}, cell.widget);
-    return measured(laidOut(cell, index).lineAt(0), stylePadding(cell), cell.widget);
+    return measured(laidOut(cell, index).whole->lineAt(0), stylePadding(cell), cell.widget);
 }
 
 QSize HighlightDelegate::measured(
@@ -238,31 +305,22 @@ QSize HighlightDelegate::measured(
         + padding;
 }
 
-void HighlightDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &cell,
-    const QTextLayout &layout, const QRect &area)
+void HighlightDelegate::drawText(
+    QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept, const QRect &area) const
 {
-    const QWidget *widget = cell.widget;
-    const int margin = textMargin(widget);
-    const QRect room = area.adjusted(margin, 0, -margin, 0);
-    const QTextLine line = layout.lineAt(0);
-    const QPoint at(room.left(), room.top() + (room.height() - int(line.height())) / 2);
+    const QRect room = textRoom(cell, area);
+    const int lineHeight = int(kept.whole->lineAt(0).height());
+    const QPoint at(room.left(), room.top() + (room.height() - lineHeight) / 2);
     painter->save();
     painter->setPen(textColor(cell));
     // As the style clips: to the cell, so that bold text wider than the room stays whole.
     painter->setClipRect(cell.rect);
-    if (layout.formats().isEmpty() && line.naturalTextWidth() > room.width()) {
-        // A plain text too long for its cell is cut as the style cuts it.
-        const QString cut = QFontMetrics(cell.font, widget)
-                                .elidedText(cell.text, cell.textElideMode, room.width());
-        layOut(cut, cell.font, {}, widget)->draw(painter, at);
-    } else {
-        layout.draw(painter, at);
-    }
+    fitted(kept, cell, room.width(), cell.rect.right() + 1 - room.left()).draw(painter, at);
     painter->restore();
 }
 
 const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionViewItem &cell,
-    const QTextLayout &layout, const CellShape &shape) const
+    KeptText &kept, const CellShape &shape) const
 {
     const int ratio = wholePixelRatioOf(*painter);
     if (ratio == 0 || !CellImageCache::takes(cell.rect.size() * ratio))
@@ -285,7 +343,7 @@ const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionVi
         onImage.setRenderHints(painter->renderHints());
         QStyleOptionViewItem atOrigin = cell;
         atOrigin.rect.moveTopLeft(QPoint(0, 0));
-        drawText(&onImage, atOrigin, layout, shape.room);
+        drawText(&onImage, atOrigin, kept, shape.room);
     }
     return &m_images.keep(std::move(key), std::move(image));
 }
@@ -299,8 +357,8 @@ void HighlightDelegate::paint(
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    const QTextLayout &layout = laidOut(cell, index);
-    const bool bold = !layout.formats().isEmpty();
+    KeptText &kept = laidOut(cell, index);
+    const bool bold = !kept.whole->formats().isEmpty();
     const CellShape &shape = shapeOf(cell);
     // A style that fits a cell's room to its text draws a plain one best itself.
     if (!bold && !shape.roomIgnoresText) {
@@ -308,7 +366,7 @@ void HighlightDelegate::paint(
         return;
     }
     if (shape.roomIgnoresText && shape.panelIsBlank) {
-        if (const QImage *image = imageOf(painter, cell, layout, shape)) {
+        if (const QImage *image = imageOf(painter, cell, kept, shape)) {
             painter->drawImage(cell.rect.topLeft(), *image);
             return;
         }
@@ -318,9 +376,7 @@ void HighlightDelegate::paint(
     // cell with its text, drawn in no colour.
     const QWidget *widget = cell.widget;
     QStyle *style = styleOf(widget);
-    QRect area;
     if (shape.roomIgnoresText) {
-        area = shape.room.translated(cell.rect.topLeft());
         if (!shape.panelIsBlank) {
             QStyleOptionViewItem panel = cell;
             panel.text.clear();
@@ -330,8 +386,7 @@ void HighlightDelegate::paint(
         QStyleOptionViewItem panel = cell;
         panel.palette.setColor(QPalette::Text, Qt::transparent);
         panel.palette.setColor(QPalette::HighlightedText, Qt::transparent);
-        area = style->subElementRect(QStyle::SE_ItemViewItemText, &panel, widget);
         style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
     }
-    drawText(painter, cell, layout, area);
+    drawText(painter, cell, kept, textArea(cell, shape));
 }

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "resultview.h"
 
+#include "resultheader.h"
 #include "resultmodel.h"
 #include "resultviewaccessible.h"
+#include "tooltiptext.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -19,7 +22,7 @@
 
 ResultView::ResultView(QWidget *parent)
     : QAbstractItemView(parent)
-    , m_header(new QHeaderView(Qt::Horizontal, this))
+    , m_header(new ResultHeader(this))
 {
     ResultViewAccessible::install();
     m_header->setSectionsClickable(true);
@@ -33,7 +36,10 @@ ResultView::ResultView(QWidget *parent)
     setVerticalScrollMode(ScrollPerItem);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
+        // A width that the view did not give itself is the user's, and stays.
+        if (!m_sizingColumns)
+            m_columnsSizedByHand.insert(column);
         updateGeometries();
         viewport()->update();
     });
@@ -46,6 +52,7 @@ void ResultView::setModel(QAbstractItemModel *model)
     disconnect(m_layoutChange);
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
+    m_columnsSizedByHand.clear();
     if (model)
         m_layoutChange
             = connect(model, &QAbstractItemModel::layoutChanged, this, &ResultView::layOutRowsNow);
@@ -68,12 +75,22 @@ void ResultView::sortModel(int column, Qt::SortOrder order)
 {
     if (!model())
         return;
+    // The model keeps the current row on its line of the file; the view keeps it on its
+    // line of the screen, where it is in view.
+    const QModelIndex current = currentIndex();
+    const RowRange inView = rowsInViewRange();
+    m_currentRowLine
+        = current.isValid() && current.row() >= inView.first && current.row() < inView.end
+        ? current.row() - inView.first
+        : -1;
     // The model turns its rows over when the order alone changes: what the view showed at
     // the top becomes the last screenful, and the last one comes to view.
-    m_turningOverFromTop = column == m_sortColumn && order != m_sortOrder && firstRowInView() == 0;
+    m_turningOverFromTop = m_currentRowLine < 0 && column == m_sortColumn && order != m_sortOrder
+        && firstRowInView() == 0;
     m_sortColumn = column;
     m_sortOrder = order;
     model()->sort(column, order);
+    m_currentRowLine = -1;
     m_turningOverFromTop = false;
 }
 
@@ -181,9 +198,13 @@ void ResultView::reset()
     m_typed.clear();
     verticalScrollBar()->setValue(0);
     updateRowHeight();
-    // New rows: each column starts again from its header and widens to what it shows.
-    for (int column = 0; column < m_header->count(); ++column)
-        m_header->resizeSection(column, m_header->sectionSizeHint(column));
+    // New rows: each column starts again from its header and widens to what it shows,
+    // unless the user gave it its width.
+    const QScopedValueRollback sizing(m_sizingColumns, true);
+    for (int column = 0; column < m_header->count(); ++column) {
+        if (!m_columnsSizedByHand.contains(column))
+            m_header->resizeSection(column, m_header->sectionSizeHint(column));
+    }
     layOutRowsNow();
 }
 
@@ -194,6 +215,8 @@ void ResultView::layOutRowsNow()
     // measured too: when the End key or a reverse brings them, they are laid out already
     // and the columns stand still.
     executeDelayedItemsLayout();
+    if (m_currentRowLine >= 0 && currentIndex().isValid())
+        verticalScrollBar()->setValue(currentIndex().row() - m_currentRowLine);
     if (model())
         widenColumnsToRows({rowsInViewRange(), lastRowsBeyondView()});
     // Rows turned over from the top leave as last the screenful just shown: it is drawn.
@@ -446,7 +469,8 @@ bool ResultView::viewportEvent(QEvent *event)
         QToolTip::hideText();
         event->ignore();
     } else {
-        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+        QToolTip::showText(
+            help->globalPos(), toolTipText(tip, help->globalPos()), viewport(), visualRect(index));
     }
     return true;
 }
@@ -514,7 +538,11 @@ void ResultView::widenColumnsToRows(std::initializer_list<RowRange> ranges)
         return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
+    const QScopedValueRollback sizing(m_sizingColumns, true);
+    const int widest = widestColumn();
     for (int column = 0; column < model()->columnCount(rootIndex()); ++column) {
+        if (m_columnsSizedByHand.contains(column))
+            continue;
         int width = 0;
         for (const RowRange &range : ranges) {
             for (int row = range.first; row < range.end; ++row) {
@@ -523,8 +551,20 @@ void ResultView::widenColumnsToRows(std::initializer_list<RowRange> ranges)
                     = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
             }
         }
-        width = std::max(width, m_header->sectionSizeHint(column));
+        // A very long text is cut rather than push the other column and the header's
+        // labels out of sight.
+        width = std::max(std::min(width, widest), m_header->sectionSizeHint(column));
         if (width > m_header->sectionSize(column))
             m_header->resizeSection(column, width);
     }
+}
+
+int ResultView::widestColumn() const
+{
+    // The viewport's width, known from the view's own size before it is first shown, less
+    // the vertical scroll bar's where the rows need it.
+    const QSize room = maximumViewportSize();
+    const int rows = model() ? model()->rowCount(rootIndex()) : 0;
+    const bool scrolling = qint64(rows) * m_rowHeight > room.height() - m_rowHeight;
+    return std::max(1, room.width() - (scrolling ? verticalScrollBar()->sizeHint().width() : 0));
 }

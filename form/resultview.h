@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSet>
 #include <QString>
 
 #include <initializer_list>
@@ -15,9 +16,10 @@ class QHeaderView;
 // painting and keyboard moves cost what the rows on screen cost, however many rows the
 // model holds: it keeps nothing for a row that is not in view. Column widths follow the
 // widest text among the rows seen since the last reset and the last screenful of each new
-// order, which the End key or a second click on the header shows; measuring that costs
-// one more screenful at each sort, and so does drawing it ahead, once the sort is shown,
-// for a delegate that keeps what it draws.
+// order, which the End key or a second click on the header shows, up to the viewport's
+// width; a width the user sets stays. Measuring costs one more screenful at each sort, and
+// so does drawing it ahead, once the sort is shown, for a delegate that keeps what it
+// draws. A sort keeps the current row on its line of the screen.
 class ResultView : public QAbstractItemView
 {
     Q_OBJECT
@@ -87,6 +89,8 @@ private:
         const QStyleOptionViewItem &base, const QModelIndex &index, bool active) const;
     void widenColumnsToRowsInView();
     void widenColumnsToRows(std::initializer_list<RowRange> ranges);
+    // The most that widening to the rows gives a column.
+    int widestColumn() const;
     QRect rowRect(int row) const;
 
     QHeaderView *m_header;
@@ -96,6 +100,10 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_turningOverFromTop = false;
+    // While a sort runs: the current row's line on the screen, or -1 where it is not in view.
+    int m_currentRowLine = -1;
+    bool m_sizingColumns = false;
+    QSet<int> m_columnsSizedByHand;
     int m_rowHeight = 1;
     QString m_typed;
     QElapsedTimer m_typedAt;

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -160,6 +161,26 @@ void giveColoursOfItsOwn(ResultView *list)
     list->setPalette(palette);
 }
 
+// The text a tooltip shows, its lines joined again.
+QString shownToolTip()
+{
+    QTextDocument document;
+    document.setHtml(QToolTip::text());
+    return document.toPlainText().remove(u'\n');
+}
+
+// The tooltip shown for the list's cell at `row`, `column`; empty where none shows.
+QString listTipAt(Form1 &window, int row, int column)
+{
+    QToolTip::hideText();
+    ResultView *list = window.listView1;
+    const QRect cell = list->visualRect(window.resultModel()->index(row, column));
+    QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
+    QApplication::sendEvent(list->viewport(), &help);
+    // A cell that fits shows no tip and lets the event go.
+    return help.isAccepted() && QToolTip::isVisible() ? shownToolTip() : QString();
+}
+
 // Counts the paints each watched widget gets.
 class PaintCounter : public QObject
 {
@@ -212,6 +233,17 @@ private slots:
     void listLooksAsTheStyleDrawsIt();
     void keptCellsLookAsDrawnAfresh_data();
     void keptCellsLookAsDrawnAfresh();
+    void aSortKeepsTheCurrentRowOnItsLine_data();
+    void aSortKeepsTheCurrentRowOnItsLine();
+    void columnsSizedByHandKeepTheirWidth();
+    void aLongTextLeavesTheHeaderInSight();
+    void cutCellsEndInAnEllipsis_data();
+    void cutCellsEndInAnEllipsis();
+    void longTipsWrapToTheScreen_data();
+    void longTipsWrapToTheScreen();
+    void aCutStatusMessageEndsInAnEllipsis();
+    void headerLabelsStayInSight_data();
+    void headerLabelsStayInSight();
 
 private:
     bool styleTheList(Form1 &window, const QString &style);
@@ -455,15 +487,7 @@ void TestConveniences::tooltipsShowWholeTexts()
     searchFor(window, QString());
     // Columns as narrow as the view, so that the long texts do not fit.
     window.listView1->header()->resizeSection(0, 120);
-    const auto tipAt = [&](int row, int column) {
-        QToolTip::hideText();
-        const QRect cell = window.listView1->visualRect(window.resultModel()->index(row, column));
-        QHelpEvent help(QEvent::ToolTip, cell.center(),
-            window.listView1->viewport()->mapToGlobal(cell.center()));
-        QApplication::sendEvent(window.listView1->viewport(), &help);
-        // A cell that fits shows no tip and lets the event go.
-        return help.isAccepted() && QToolTip::isVisible() ? QToolTip::text() : QString();
-    };
+    const auto tipAt = [&](int row, int column) { return listTipAt(window, row, column); };
     QCOMPARE(shownRows(window).at(0).at(0), longImage);
     QCOMPARE(tipAt(0, 0), longImage);
     QCOMPARE(tipAt(1, 0), QString()); // "short.img" fits
@@ -481,7 +505,7 @@ void TestConveniences::columnsWidenToRowsASortBrings()
 {
     // The longest image file sorts amid the others by image and first by texture: far out
     // of view until the Texture File header is clicked.
-    const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
+    const QString longImage = QStringLiteral("i5/") + QString(20, u'w') + QStringLiteral(".img");
     writeShortRowsAnd(longImage);
     Form1 window;
     window.show();
@@ -499,7 +523,7 @@ void TestConveniences::lastRowsFitTheirColumnsBeforeTheyAreShown()
 {
     // The longest image file sorts last: the End key, or a second click on the Image File
     // header, brings it into columns that are wide enough already.
-    const QString longImage = QStringLiteral("z/") + QString(60, u'w') + QStringLiteral(".img");
+    const QString longImage = QStringLiteral("z/") + QString(20, u'w') + QStringLiteral(".img");
     writeShortRowsAnd(longImage);
     Form1 window;
     showEveryRowFromTheFirst(window);
@@ -633,7 +657,7 @@ void TestConveniences::boldCellsFitTheirColumns()
 {
     // Bold letters are wider: a cell of nothing but matches needs more room than its plain
     // text would.
-    const QString texture(40, u'w');
+    const QString texture(16, u'w');
     writeFile(QStringLiteral("vozevoviz_1.txt"), ("a.img:" + texture + "\n").toUtf8());
     Form1 window;
     window.show();
@@ -826,6 +850,270 @@ void TestConveniences::keptCellsLookAsDrawnAfresh()
     const QList<QImage> kept = drawn();
     list->setItemDelegate(new HighlightDelegate(list));
     QCOMPARE(kept, drawn());
+}
+
+void TestConveniences::aSortKeepsTheCurrentRowOnItsLine_data()
+{
+    QTest::addColumn<QList<int>>("headerClicks");
+    // The row clicked, from the top; -1 for the last row wholly in view, which a reverse
+    // can leave on its line.
+    QTest::addColumn<int>("clicked");
+    QTest::newRow("Texture File") << QList<int> {1} << 9;
+    QTest::newRow("Image File, ascending again") << QList<int> {0} << -1;
+    QTest::newRow("Texture File, reversed") << QList<int> {1, 1} << 9;
+    QTest::newRow("Texture File, then Image File") << QList<int> {1, 0} << 9;
+}
+
+// Sorted by image file in reverse, a row made current with the mouse; a sort then leaves
+// it where it was on the screen, and Down goes on to the row below it.
+void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
+{
+    QFETCH(QList<int>, headerClicks);
+    QFETCH(int, clicked);
+    // Two columns in unrelated orders, more rows than the list shows.
+    QByteArray index;
+    for (int i = 0; i < 60; ++i)
+        index += "terrain/plot_" + QByteArray::number(100 + i) + ".img:layer_"
+            + QByteArray::number(100 + (i * 37) % 60) + "\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    searchFor(window, QStringLiteral("terrain"));
+    clickHeader(window, 0);
+    clickHeader(window, 0);
+    ResultView *list = window.listView1;
+    QVERIFY(list->rowsInView() > 10);
+    const int line = clicked < 0 ? list->rowsInView() - 1 : clicked;
+    const QModelIndex row = window.resultModel()->index(line, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
+    QCOMPARE(list->currentIndex().row(), line);
+    const QString imageFile = window.resultModel()->text(line, 0);
+
+    for (int column : headerClicks)
+        clickHeader(window, column);
+    QCoreApplication::processEvents();
+    const int current = list->currentIndex().row();
+    QCOMPARE(window.resultModel()->text(current, 0), imageFile);
+    QVERIFY(list->selectionModel()->isRowSelected(current, {}));
+    QCOMPARE(current - list->firstRowInView(), line);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentIndex().row(), current + 1);
+    const int below = list->currentIndex().row() - list->firstRowInView();
+    QVERIFY(below >= 0 && below < list->rowsInView());
+}
+
+// A width the user gave a column stays through sorts that bring wider texts into view.
+void TestConveniences::columnsSizedByHandKeepTheirWidth()
+{
+    const QString longImage = QStringLiteral("i5/") + QString(60, u'w') + QStringLiteral(".img");
+    writeShortRowsAnd(longImage);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QHeaderView *header = window.listView1->header();
+    // Dragged by its right edge, as the user does.
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 15, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 15, y));
+    const int byHand = header->sectionSize(0);
+    QVERIFY(byHand > edge + 1);
+    clickHeader(window, 1);
+    QCOMPARE(shownRows(window).at(0).at(0), longImage);
+    QCOMPARE(header->sectionSize(0), byHand);
+    clickHeader(window, 1);
+    QTest::keyClick(window.listView1, Qt::Key_End);
+    QCOMPARE(header->sectionSize(0), byHand);
+}
+
+// One image file of thousands of characters: the columns stay within reach, and each
+// header's label where the user sees it, with the view at its left or scrolled right.
+void TestConveniences::aLongTextLeavesTheHeaderInSight()
+{
+    writeShortRowsAnd(QStringLiteral("far/") + QString(2000, u'q') + QStringLiteral(".img"));
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    ResultView *list = window.listView1;
+    QHeaderView *header = list->header();
+    QCoreApplication::processEvents();
+    const auto labelInSight = [&](int column) {
+        const int middle
+            = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        return middle >= 0 && middle < header->width();
+    };
+    QVERIFY(header->sectionSize(0) <= list->viewport()->width());
+    QVERIFY(labelInSight(0));
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    QVERIFY(labelInSight(1));
+}
+
+void TestConveniences::cutCellsEndInAnEllipsis_data()
+{
+    QTest::addColumn<QString>("texture");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<int>("width");
+    const QString wide(40, u'w');
+    const QString runs = QStringLiteral("slate_slate_slate_slate");
+    QTest::newRow("plain") << wide << QString() << 120;
+    QTest::newRow("all bold") << wide << QStringLiteral("w") << 120;
+    QTest::newRow("bold runs, cut in one") << runs << QStringLiteral("slate") << 90;
+    QTest::newRow("bold runs, cut between") << runs << QStringLiteral("late") << 70;
+}
+
+// A text wider than its column is cut after a whole letter and ends in "…", bold parts
+// and all, so no letter is lost at the cell's edge without a mark.
+void TestConveniences::cutCellsEndInAnEllipsis()
+{
+    QFETCH(QString, texture);
+    QFETCH(QString, term);
+    QFETCH(int, width);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), ("a.img:" + texture + "\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, term);
+    ResultView *list = window.listView1;
+    list->header()->resizeSection(1, width);
+    QCoreApplication::processEvents();
+    const QModelIndex cell = window.resultModel()->index(0, 1);
+    const auto *delegate = qobject_cast<HighlightDelegate *>(list->itemDelegateForIndex(cell));
+    QVERIFY(delegate);
+    const QString shown = delegate->shownText(cellOption(*list, width, false), cell);
+    QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY(shown.size() > 1 && texture.startsWith(shown.chopped(1)));
+
+    // Drawn in the list: nothing reaches the margin at the cell's end, where the clip
+    // would cut a letter.
+    const QImage drawn = list->viewport()->grab().toImage();
+    const QRect rect = list->visualRect(cell);
+    const QRgb ground = drawn.pixel(rect.right(), rect.top());
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+    int reach = -1;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            if (drawn.pixel(x, y) != ground)
+                reach = std::max(reach, x);
+        }
+    }
+    QVERIFY(reach > rect.left());
+    QVERIFY2(reach <= rect.right() - margin,
+        qPrintable(QStringLiteral("ink to x=%1 in a cell to x=%2").arg(reach).arg(rect.right())));
+}
+
+void TestConveniences::longTipsWrapToTheScreen_data()
+{
+    QTest::addColumn<QString>("imageFile");
+    QTest::newRow("one long word") << QString(2000, u'y');
+    QTest::newRow("words") << QStringLiteral("a b ").repeated(300);
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>&amp;<br>") + QString(600, u'y');
+    QTest::newRow("blanks") << QStringLiteral("a   b") + QString(600, u' ') + QStringLiteral("z");
+}
+
+// A cell's tip shows its text, up to its first 1,000 characters, as it stands and on lines
+// that stay on the screen.
+void TestConveniences::longTipsWrapToTheScreen()
+{
+    QFETCH(QString, imageFile);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), (imageFile + ":a\n").toUtf8());
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    QCOMPARE(listTipAt(window, 0, 0), imageFile.left(1000));
+    const QWidget *tip = nullptr;
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = widget;
+    }
+    QVERIFY(tip);
+    const QRect screen = tip->screen()->availableGeometry();
+    QVERIFY2(tip->width() <= screen.width() && tip->height() <= screen.height(),
+        qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                       .arg(tip->width())
+                       .arg(tip->height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
+}
+
+// The launch failure's two lines on the bar's one: what does not fit is cut after a whole
+// letter, with "…", and the bar looks as it does with that shorter message of its own.
+void TestConveniences::aCutStatusMessageEndsInAnEllipsis()
+{
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    window.lineEdit2->setText(QStringLiteral("/nowhere/viewer"));
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.pushButton1->click();
+    QStatusBar *bar = window.statusBar();
+    const QString line = statusMessage(window).replace(u'\n', u' ');
+    const auto *grip = bar->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly);
+    const int roomEnd = grip && grip->isVisible() ? grip->x() : bar->width() - 12;
+    const QString cut = bar->fontMetrics().elidedText(line, Qt::ElideRight, roomEnd - 6);
+    QVERIFY2(cut != line, "the message fits: nothing to cut");
+    QVERIFY(cut.endsWith(QChar(0x2026)));
+
+    QWidget holder;
+    holder.setFont(bar->font());
+    QStatusBar reference(&holder);
+    reference.setSizeGripEnabled(false);
+    reference.setFont(bar->font());
+    reference.resize(bar->size());
+    holder.resize(bar->size());
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
+    reference.showMessage(cut);
+    const QImage shown = bar->grab().toImage().copy(0, 0, roomEnd, bar->height());
+    const QImage expected = reference.grab().toImage().copy(0, 0, roomEnd, bar->height());
+    QCOMPARE(shown, expected);
+}
+
+void TestConveniences::headerLabelsStayInSight_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("width");
+    // How far the list is scrolled to the right, from the start of the column.
+    QTest::addColumn<int>("scrolledInto");
+    QTest::newRow("Image File, very wide") << 0 << 3000 << 0;
+    QTest::newRow("Image File, very wide, scrolled to its end") << 0 << 3000 << 2800;
+    QTest::newRow("Image File, scrolled half out") << 0 << 300 << 200;
+    QTest::newRow("Texture File, very wide, starting mid-view") << 1 << 3000 << -150;
+}
+
+// However wide a column and however far the list is scrolled, its header's label is drawn
+// in the part of it in view.
+void TestConveniences::headerLabelsStayInSight()
+{
+    QFETCH(int, column);
+    QFETCH(int, width);
+    QFETCH(int, scrolledInto);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    searchFor(window, QString());
+    ResultView *list = window.listView1;
+    QHeaderView *header = list->header();
+    // The other column wide as well, so that the list scrolls as far as asked.
+    header->resizeSection(1 - column, 3000);
+    header->resizeSection(column, width);
+    QCoreApplication::processEvents();
+    list->horizontalScrollBar()->setValue(header->sectionPosition(column) + scrolledInto);
+    QCoreApplication::processEvents();
+    const QRect inView = QRect(
+        header->sectionViewportPosition(column), 0, header->sectionSize(column), header->height())
+                             .intersected(header->viewport()->rect());
+    QVERIFY(
+        inView.width() > header->fontMetrics().horizontalAdvance(QStringLiteral("Texture File")));
+    const QImage labelled = header->viewport()->grab().toImage().copy(inView);
+    window.resultModel()->setHeaderLabels(QString(), QString());
+    QCoreApplication::processEvents();
+    QVERIFY(header->viewport()->grab().toImage().copy(inView) != labelled);
 }
 
 QTEST_MAIN(TestConveniences)

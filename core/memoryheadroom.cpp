@@ -130,11 +130,13 @@ OwnGroups ownGroups(const Tree &tree)
     return groups;
 }
 
-// The group's path below the mount point, as the kernel shows it: the part of the
+// The group's folder below the mount point, as the kernel shows it: the part of the
 // process's group past the group mounted there. None if the group lies outside the mount.
 std::optional<QByteArray> pathInMount(const QByteArray &group, const QByteArray &mountRoot)
 {
-    if (!group.startsWith('/'))
+    // A group above the root of the process's cgroup namespace shows as "/../..": it
+    // has no folder in a mount made inside the namespace.
+    if (!group.startsWith('/') || group.contains("/../") || group.endsWith("/.."))
         return std::nullopt;
     if (mountRoot == "/")
         return group;

@@ -147,6 +147,10 @@ void TestMemoryHeadroom::leastOfEveryLimit_data()
         {system(mountLine("36", "/docker/c1", "/sys/fs/cgroup/memory", "cgroup", "rw,memory"),
              "4:memory:/other\n"),
             v1Group("", 256 * MiB, 56 * MiB)}) << Available;
+    QTest::newRow("namespaced: a group above the namespace's root tells nothing") << merged(
+        {system(V2, "0::/../sibling\n"),
+            {{"/sys/fs/cgroup/cgroup.procs", "1\n"},
+                {"/sys/fs/sibling/memory.max", number(8 * MiB)}}}) << Available;
     QTest::newRow("a blank in the mount point") << merged(
         {system(mountLine("36", "/", "/sys/fs/cgroup/my\\040memory", "cgroup", "rw,memory"),
              "4:memory:/\n"),

@@ -204,10 +204,11 @@ void TestIndexReader::refusesWhatMemoryCannotHold_data()
         << undecodable << roomForTheStore << false;
     QTest::newRow("ASCII of the same size in the same room")
         << QByteArray(QByteArray(63, 'a') + '\n').repeated(1 << 16) << roomForTheStore << true;
-    // Only the bytes that do not decode grow: well-formed sequences stay as they are.
-    const QByteArray mixed = QByteArray(
-        "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xE2\x82" + QByteArray(20, '\xFF') + "a:b\xC3\n")
-                                 .repeated(1 << 16);
+    // Only the bytes that do not decode grow: well-formed sequences stay as they are. A cut
+    // sequence in every few bytes puts the reader's pieces inside some, each counted once.
+    const QByteArray cutSequences = QByteArray("\xE2\x82\xFF").repeated(10);
+    const QByteArray mixed
+        = ("\xC3\xA9" + cutSequences + "\xF0\x9F\x98\x80" + "a:b\xC3\n").repeated(1 << 16);
     const qint64 decodedPeak
         = loadPeakBytes(QString::fromUtf8(mixed).toUtf8().size(), mixed.count('\n'), mixed.size());
     QTest::newRow("bytes that do not decode among others, room enough")
@@ -221,7 +222,9 @@ void TestIndexReader::refusesWhatMemoryCannotHold()
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, limit);
     QFETCH(bool, fits);
+    WorkerPool pool(4);
     IndexReadOptions options;
+    options.pool = &pool;
     options.memoryLimit = limit;
     const IndexReadResult read = readIndexBytes(bytes, options);
     QCOMPARE(read.ok(), fits);

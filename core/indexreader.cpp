@@ -147,15 +147,18 @@ public:
         const qint64 probe = std::min<qint64>(size, 1 << 20);
         if (source.readAt(0, raw.data(), probe) != probe)
             return failure(IndexReadError::Changed);
-        if (probe > 0
-            && !fits(size, qint64(double(countLineEnds(raw.data(), probe)) / probe * size)))
+        const qint64 expectedLines
+            = probe > 0 ? qint64(double(countLineEnds(raw.data(), probe)) / probe * size) : 0;
+        if (!fits(size, expectedLines))
             return failure(IndexReadError::TooLarge);
         const IndexReadError readError = readAll(source, raw.data(), size, probe);
         if (readError != IndexReadError::None)
             return failure(readError);
         report(0.6);
 
-        std::unique_ptr<LineStore> store = decode(std::move(raw), size);
+        std::unique_ptr<LineStore> store = decode(std::move(raw), size, expectedLines);
+        if (!store)
+            return failure(IndexReadError::TooLarge);
         report(0.8);
         const qsizetype textBytes = store->textUnits() * (store->isUtf16() ? 2 : 1);
         const qsizetype grain = m_options.splitGrain > 0
@@ -181,9 +184,9 @@ private:
             m_options.progress(fraction);
     }
 
-    bool fits(qint64 textBytes, qint64 lines) const
+    bool fits(qint64 textBytes, qint64 lines, qint64 heldFileBytes = 0) const
     {
-        return m_limit < 0 || loadPeakBytes(textBytes, lines) <= m_limit;
+        return m_limit < 0 || loadPeakBytes(textBytes, lines, heldFileBytes) <= m_limit;
     }
 
     static qint64 countLineEnds(const char *bytes, qint64 size)
@@ -229,7 +232,8 @@ private:
         return IndexReadError::None;
     }
 
-    std::unique_ptr<LineStore> decode(UnitArray<char> raw, qint64 size)
+    // Null when the text it would decode to cannot fit beside the file.
+    std::unique_ptr<LineStore> decode(UnitArray<char> raw, qint64 size, qint64 expectedLines)
     {
         const QByteArrayView head(raw.data(), std::min<qint64>(size, 4));
         const std::optional<QStringConverter::Encoding> bom
@@ -254,31 +258,45 @@ private:
 #else
         const bool utf8 = bom.has_value();
 #endif
-        if (utf8 && isAllValidUtf8(reinterpret_cast<const uchar *>(raw.data()), size))
+        const qint64 textBytes = decodedBytes(raw, size, utf8);
+        if (utf8 && textBytes == size)
             return LineStoreWriter::create(false, std::move(raw), size);
-        return decodeToUtf8(raw, size, utf8 ? QStringConverter::Utf8 : QStringConverter::System);
+        if (!fits(textBytes, expectedLines, size))
+            return nullptr;
+        return decodeToUtf8(
+            raw, size, utf8 ? QStringConverter::Utf8 : QStringConverter::System, textBytes);
     }
 
-    bool isAllValidUtf8(const uchar *text, qint64 size)
+    // The bytes of UTF-8 the text decodes to, counted on the pass that finds whether UTF-8
+    // needs decoding at all. Each byte UTF-8 cannot decode becomes U+FFFD, three bytes;
+    // a local 8-bit encoding gives no more than three for a byte past ASCII.
+    qint64 decodedBytes(const UnitArray<char> &raw, qint64 size, bool utf8)
     {
-        std::atomic<bool> valid {true};
+        const uchar *const text = reinterpret_cast<const uchar *>(raw.data());
         const uchar *const end = text + size;
+        std::atomic<qint64> growing {0};
         pool().forRanges(size_t(size), size_t(MinSplitGrain), [&](size_t begin, size_t stop) {
-            const uchar *const from = firstSequenceFrom(text, text + begin);
-            if (!isValidUtf8(std::min(from, text + stop), text + stop, end))
-                valid = false;
+            if (!utf8) {
+                growing
+                    += std::count_if(text + begin, text + stop, [](uchar b) { return b >= 0x80; });
+                return;
+            }
+            // Each piece starts where the decoder of the whole would, so that every byte
+            // is counted once and as the whole text reads it.
+            const uchar *const from = firstSequenceFrom(text, text + begin, end);
+            growing += undecodableUtf8Bytes(std::min(from, text + stop), text + stop, end);
         });
-        return valid;
+        return size + 2 * growing;
     }
 
     // Text that is not well-formed UTF-8, or in another local encoding: decoded piece by
-    // piece as Qt decodes it, and kept as UTF-8.
-    static std::unique_ptr<LineStore> decodeToUtf8(
-        const UnitArray<char> &raw, qint64 size, QStringConverter::Encoding encoding)
+    // piece as Qt decodes it into one block of `textBytes`, and kept as UTF-8.
+    static std::unique_ptr<LineStore> decodeToUtf8(const UnitArray<char> &raw, qint64 size,
+        QStringConverter::Encoding encoding, qint64 textBytes)
     {
         QStringDecoder decoder(encoding,
             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        UnitArray<char> text(size_t(size + SlackBytes));
+        UnitArray<char> text(size_t(textBytes + SlackBytes));
         qsizetype used = 0;
         const uchar *const bytes = reinterpret_cast<const uchar *>(raw.data());
         for (qint64 at = 0; at < size;) {
@@ -301,6 +319,8 @@ private:
             used += piece.size();
             at += length;
         }
+        // What a local encoding was given beyond what it took goes back.
+        text.resize(size_t(used + SlackBytes));
         return LineStoreWriter::create(false, std::move(text), used);
     }
 
@@ -381,9 +401,14 @@ IndexReadResult readGuarded(ByteSource &source, qint64 size, const IndexReadOpti
 
 } // namespace
 
-qint64 loadPeakBytes(qint64 textBytes, qint64 lines)
+qint64 loadPeakBytes(qint64 textBytes, qint64 lines, qint64 heldFileBytes)
 {
-    return textBytes + SlackBytes + lines * PeakBytesPerLine;
+    const qint64 store = textBytes + SlackBytes + lines * PeakBytesPerLine;
+    if (heldFileBytes == 0)
+        return store;
+    // A piece of the file in UTF-16, then in UTF-8, beside the file and the text.
+    const qint64 piece = std::min<qint64>(heldFileBytes, DecodePieceBytes) * 5;
+    return std::max(store, heldFileBytes + SlackBytes + textBytes + SlackBytes + piece);
 }
 
 IndexReadResult readIndexFile(const QString &path, const IndexReadOptions &options)

@@ -54,7 +54,9 @@ IndexReadResult readIndexFile(const QString &path, const IndexReadOptions &optio
 // The same rules over bytes already in memory.
 IndexReadResult readIndexBytes(QByteArrayView bytes, const IndexReadOptions &options = {});
 
-// What a load of `textBytes` of text in `lines` lines needs at its peak, in bytes.
-qint64 loadPeakBytes(qint64 textBytes, qint64 lines);
+// What a load of `textBytes` of text in `lines` lines needs at its peak, in bytes. Text
+// that is decoded into a block of its own is written while the file's `heldFileBytes` are
+// still held; 0 for text kept where the file was read.
+qint64 loadPeakBytes(qint64 textBytes, qint64 lines, qint64 heldFileBytes = 0);
 
 #endif // INDEXREADER_H

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "memorypolicy.h"
 
+#include "memoryheadroom.h"
+
 #include <cstdint>
 #include <cstdlib> // defines __GLIBC__ where glibc is the C library
 
@@ -35,56 +37,6 @@ qint64 procKilobytes(const char *path, QByteArrayView key)
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
-}
-
-// A control group v2 file that holds one number (or "max"); -1 when there is none.
-qint64 cgroupValue(const QByteArray &group, const char *name)
-{
-    QFile file(QString::fromLatin1("/sys/fs/cgroup") + QString::fromLatin1(group) + QLatin1Char('/')
-        + QLatin1String(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    bool ok = false;
-    const qint64 value = file.readAll().trimmed().toLongLong(&ok);
-    return ok ? value : -1;
-}
-
-// The headroom of this process's control group and of every group above it.
-qint64 cgroupHeadroom()
-{
-    QFile self(QStringLiteral("/proc/self/cgroup"));
-    if (!self.open(QIODevice::ReadOnly))
-        return -1;
-    QByteArray group;
-    for (const QByteArray &line : self.readAll().split('\n')) {
-        if (line.startsWith("0::"))
-            group = line.mid(3).trimmed();
-    }
-    if (group.isEmpty())
-        return -1;
-    qint64 headroom = -1;
-    for (;;) {
-        const qint64 limit = cgroupValue(group, "memory.max");
-        const qint64 used = cgroupValue(group, "memory.current");
-        if (limit >= 0 && used >= 0) {
-            const qint64 left = std::max<qint64>(0, limit - used);
-            headroom = headroom < 0 ? left : std::min(headroom, left);
-        }
-        if (group == "/" || group.isEmpty())
-            break;
-        const qsizetype slash = group.lastIndexOf('/');
-        group = slash <= 0 ? QByteArray("/") : group.left(slash);
-    }
-    return headroom;
-}
-
-qint64 leastKnown(qint64 a, qint64 b)
-{
-    if (a < 0)
-        return b;
-    if (b < 0)
-        return a;
-    return std::min(a, b);
 }
 #endif
 
@@ -130,14 +82,15 @@ qint64 availableMemoryBytes()
 {
     qint64 available = -1;
 #if defined(__linux__)
-    available = procKilobytes("/proc/meminfo", "MemAvailable:");
+    available = memoryHeadroomUnder(QStringLiteral("/"));
     rlimit limit {};
     if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         const qint64 mapped = procKilobytes("/proc/self/status", "VmSize:");
-        if (mapped >= 0)
-            available = leastKnown(available, std::max<qint64>(0, qint64(limit.rlim_cur) - mapped));
+        if (mapped >= 0) {
+            const qint64 room = std::max<qint64>(0, qint64(limit.rlim_cur) - mapped);
+            available = available < 0 ? room : std::min(available, room);
+        }
     }
-    available = leastKnown(available, cgroupHeadroom());
 #elif defined(Q_OS_WIN)
     MEMORYSTATUSEX status {};
     status.dwLength = sizeof(status);

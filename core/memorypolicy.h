@@ -21,8 +21,8 @@ void returnFreedMemory();
 void preferHugePages(void *data, std::size_t bytes);
 
 // Bytes this process may still allocate before something refuses: the least of the
-// physical memory available, the address-space limit (RLIMIT_AS) less what is mapped, and
-// the control group's memory.max less its usage. -1 when nothing can be told.
+// address-space limit (RLIMIT_AS) less what is mapped and what memoryHeadroomUnder("/")
+// finds the system and the control groups leave. -1 when nothing can be told.
 qint64 availableMemoryBytes();
 
 #endif // MEMORYPOLICY_H

@@ -36,46 +36,58 @@ qsizetype sequenceLength(uchar lead)
     return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
 }
 
+// The length of the well-formed multi-byte sequence that `lead` begins, as Qt's decoder
+// reads it: no overlong forms, no surrogates, nothing past U+10FFFF, complete before `end`.
+// 0 if there is none (and for ASCII).
+qsizetype wellFormedLength(const uchar *lead, const uchar *end)
+{
+    qsizetype size;
+    char32_t value;
+    if (*lead >= 0xC2 && *lead <= 0xDF) {
+        size = 2;
+        value = *lead & 0x1F;
+    } else if (*lead >= 0xE0 && *lead <= 0xEF) {
+        size = 3;
+        value = *lead & 0x0F;
+    } else if (*lead >= 0xF0 && *lead <= 0xF4) {
+        size = 4;
+        value = *lead & 0x07;
+    } else {
+        return 0; // a stray continuation, an overlong lead or no lead at all
+    }
+    if (end - lead < size)
+        return 0;
+    for (qsizetype i = 1; i < size; ++i) {
+        if (!isContinuation(lead[i]))
+            return 0;
+        value = value << 6 | (lead[i] & 0x3F);
+    }
+    if ((size == 3 && value < 0x800) || (size == 4 && value < 0x10000) || value > 0x10FFFF
+        || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    return size;
+}
+
 } // namespace
 
-bool isValidUtf8(const uchar *from, const uchar *stop, const uchar *end)
+qsizetype undecodableUtf8Bytes(const uchar *from, const uchar *stop, const uchar *end)
 {
+    qsizetype undecodable = 0;
     const uchar *p = from;
     while (p < stop) {
         p += asciiPrefix(p, stop);
         if (p == stop)
-            return true;
-        const uchar lead = *p;
-        qsizetype size;
-        char32_t value;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            size = 2;
-            value = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            size = 3;
-            value = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            size = 4;
-            value = lead & 0x07;
-        } else {
-            return false; // a stray continuation, an overlong lead or no lead at all
-        }
-        if (end - p < size)
-            return false;
-        for (qsizetype i = 1; i < size; ++i) {
-            if (!isContinuation(p[i]))
-                return false;
-            value = value << 6 | (p[i] & 0x3F);
-        }
-        if ((size == 3 && value < 0x800) || (size == 4 && value < 0x10000) || value > 0x10FFFF
-            || (value >= 0xD800 && value <= 0xDFFF))
-            return false;
-        p += size;
+            break;
+        // Where no sequence starts, the decoder gives U+FFFD for the one byte and reads on
+        // from the next.
+        const qsizetype length = wellFormedLength(p, end);
+        undecodable += length == 0 ? 1 : 0;
+        p += length == 0 ? 1 : length;
     }
-    return true;
+    return undecodable;
 }
 
-const uchar *firstSequenceFrom(const uchar *text, const uchar *at)
+const uchar *firstSequenceFrom(const uchar *text, const uchar *at, const uchar *end)
 {
     // Look back over at most three continuation bytes for the byte that leads them.
     const uchar *lead = at;
@@ -86,7 +98,9 @@ const uchar *firstSequenceFrom(const uchar *text, const uchar *at)
     --lead;
     if (isContinuation(*lead))
         return at; // more continuation bytes than any sequence has: they are stray
-    const uchar *const next = lead + sequenceLength(*lead);
+    // A lead whose sequence is not well formed is one byte the decoder reads past: the
+    // bytes after it start sequences of their own.
+    const uchar *const next = lead + wellFormedLength(lead, end);
     return next > at ? next : at;
 }
 

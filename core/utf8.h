@@ -5,15 +5,16 @@
 #include <QString>
 #include <QtGlobal>
 
-// Whether every sequence that starts in [from, stop) is well-formed UTF-8 as Qt's decoder
-// reads it: no overlong forms, no surrogates, nothing past U+10FFFF, and complete before
-// `end` (it may run past `stop`). Such text decodes to exactly what it encodes, so it can
-// be kept as it is.
-bool isValidUtf8(const uchar *from, const uchar *stop, const uchar *end);
+// How many bytes in [from, stop) start no well-formed sequence as Qt's decoder reads it
+// (no overlong forms, no surrogates, nothing past U+10FFFF, complete before `end`; a
+// sequence may run past `stop`): each decodes to one U+FFFD. With none, the text decodes
+// to exactly what it encodes, so it can be kept as it is.
+qsizetype undecodableUtf8Bytes(const uchar *from, const uchar *stop, const uchar *end);
 
-// Where the first sequence at or after `at` starts, for a piece of text that begins at
-// `at`: the continuation bytes of a sequence that began before it belong to that one.
-const uchar *firstSequenceFrom(const uchar *text, const uchar *at);
+// Where the decoder, reading the text from `text`, next starts a sequence at or after `at`:
+// past the rest of a well-formed sequence that began before `at`, else at `at`. A piece of
+// text that begins there is read as the whole text reads it.
+const uchar *firstSequenceFrom(const uchar *text, const uchar *at, const uchar *end);
 
 // Where a run of UTF-8 may be cut so that both parts decode as the whole would: before
 // the last lead byte unless its sequence is complete. Returns a length <= `length`.

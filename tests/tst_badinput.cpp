@@ -605,11 +605,21 @@ int memoryChild(const QString &mode, const QString &index)
 void TestBadInput::memoryRunsOut_data()
 {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("fileBytes");
     QTest::addColumn<QStringList>("output");
+    // Far more than the limit leaves: 400 MB in lines a few bytes long.
+    const QByteArray shortLine = "a:b\n";
+    const qint64 large = 400 << 20;
     QTest::newRow("the window refuses what cannot fit and keeps its index")
-        << "window" << QStringList {"Failed to load data file %1", "Found 1 results"};
+        << "window" << shortLine << large
+        << QStringList {"Failed to load data file %1", "Found 1 results"};
+    // A file the limit holds, whose bytes that do not decode triple in the store.
+    QTest::newRow("the window refuses a file whose decoded text cannot fit")
+        << "window" << QByteArray(QByteArray(99, '\xFF') + '\n') << qint64(120 << 20)
+        << QStringList {"Failed to load data file %1", "Found 1 results"};
     QTest::newRow("an allocation that fails ends the load, not the program")
-        << "loader" << QStringList {"too large"};
+        << "loader" << shortLine << large << QStringList {"too large"};
 }
 
 void TestBadInput::memoryRunsOut()
@@ -618,14 +628,15 @@ void TestBadInput::memoryRunsOut()
     QSKIP("AddressSanitizer maps terabytes of shadow memory: no address-space limit fits it");
 #endif
     QFETCH(QString, mode);
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, fileBytes);
     QFETCH(QStringList, output);
-    // Far more than the limit leaves: 400 MB in lines a few bytes long.
     const QString index = m_folder->filePath(QStringLiteral("large.txt"));
     {
         QFile file(index);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray block = QByteArray("a:b\n").repeated(1 << 18);
-        for (qint64 written = 0; written < (400 << 20); written += block.size())
+        const QByteArray block = line.repeated((1 << 20) / line.size());
+        for (qint64 written = 0; written < fileBytes; written += block.size())
             file.write(block);
     }
     QProcess child;

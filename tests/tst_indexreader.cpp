@@ -193,6 +193,28 @@ void TestIndexReader::refusesWhatMemoryCannotHold_data()
     QTest::newRow("short lines, text fits, lines do not") << shortLines << needed - 1 << false;
     QTest::newRow("no room for the text") << shortLines << qint64(shortLines.size() / 2) << false;
     QTest::newRow("empty file, no room at all") << QByteArray() << qint64(0) << false;
+
+    // A byte that does not decode becomes U+FFFD, three bytes in the store, written while
+    // the file is still held: room for that store alone is not enough, while ASCII of the
+    // same size fits in it.
+    const QByteArray undecodable = QByteArray(QByteArray(63, '\xFF') + '\n').repeated(1 << 16);
+    const qint64 roomForTheStore
+        = loadPeakBytes(QString::fromUtf8(undecodable).toUtf8().size(), undecodable.count('\n'));
+    QTest::newRow("bytes that do not decode, room for their store only")
+        << undecodable << roomForTheStore << false;
+    QTest::newRow("ASCII of the same size in the same room")
+        << QByteArray(QByteArray(63, 'a') + '\n').repeated(1 << 16) << roomForTheStore << true;
+    // Only the bytes that do not decode grow: well-formed sequences stay as they are. A cut
+    // sequence in every few bytes puts the reader's pieces inside some, each counted once.
+    const QByteArray cutSequences = QByteArray("\xE2\x82\xFF").repeated(10);
+    const QByteArray mixed
+        = ("\xC3\xA9" + cutSequences + "\xF0\x9F\x98\x80" + "a:b\xC3\n").repeated(1 << 16);
+    const qint64 decodedPeak
+        = loadPeakBytes(QString::fromUtf8(mixed).toUtf8().size(), mixed.count('\n'), mixed.size());
+    QTest::newRow("bytes that do not decode among others, room enough")
+        << mixed << decodedPeak << true;
+    QTest::newRow("bytes that do not decode among others, a byte short")
+        << mixed << decodedPeak - 1 << false;
 }
 
 void TestIndexReader::refusesWhatMemoryCannotHold()
@@ -200,7 +222,9 @@ void TestIndexReader::refusesWhatMemoryCannotHold()
     QFETCH(QByteArray, bytes);
     QFETCH(qint64, limit);
     QFETCH(bool, fits);
+    WorkerPool pool(4);
     IndexReadOptions options;
+    options.pool = &pool;
     options.memoryLimit = limit;
     const IndexReadResult read = readIndexBytes(bytes, options);
     QCOMPARE(read.ok(), fits);

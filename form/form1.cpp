@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <new>
+
 namespace {
 
 QString tr1(const char *text)
@@ -312,7 +314,27 @@ void Form1::showRowMenu(const QPoint &at)
 
 void Form1::copyCell(int column)
 {
+    // X11 hands 200 MB to another program in under a second, while the text is held as
+    // UTF-16 here and once more as UTF-8 for each program that pastes it. Far longer
+    // texts take all memory and arrive empty, so they are not copied at all.
+    constexpr qsizetype LongestCopyUnits = qsizetype(256) << 20;
+    const QString tooLong = QStringLiteral("Not copied: the text is too long for the clipboard");
+
     const QModelIndex current = listView1->currentIndex();
-    if (current.isValid())
-        QGuiApplication::clipboard()->setText(m_resultModel->text(current.row(), column));
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    // Measured in the index, before anything is converted.
+    if (m_resultModel->textUnits(row, column) > LongestCopyUnits) {
+        statusBar()->showMessage(tooLong);
+        return;
+    }
+    QString text;
+    try {
+        text = m_resultModel->text(row, column);
+    } catch (const std::bad_alloc &) {
+        statusBar()->showMessage(tooLong);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
 }

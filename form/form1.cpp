@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <limits>
 #include <new>
 
 namespace {
@@ -230,6 +231,9 @@ void Form1::createConveniences()
         {pushButton1, pushButton2, textLabel1, listView1, lineEdit2, textLabel1_2, pushButton3,
             lineEdit1});
     listView1->setItemDelegate(new HighlightDelegate(listView1));
+    // Both fields take a pasted text whole, where Qt would cut it at 32767 characters.
+    for (QLineEdit *field : {lineEdit1, lineEdit2})
+        field->setMaxLength(std::numeric_limits<int>::max());
     // The whole message, also where the bar cuts it (the launch failure's second line).
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
 

@@ -198,6 +198,8 @@ private slots:
     void columnsWidenToRowsASortBrings();
     void lastRowsFitTheirColumnsBeforeTheyAreShown();
     void aSortRepaintsTheRowsAlone();
+    void fieldsTakeWholePastes_data();
+    void fieldsTakeWholePastes();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
     void browseShowsThisSystemsProgramsFirst();
@@ -538,6 +540,44 @@ void TestConveniences::aSortRepaintsTheRowsAlone()
     QVERIFY(shownRows(window) != before);
     QCOMPARE(counter.paints[list->horizontalScrollBar()], 0);
     QCOMPARE(counter.paints[list->verticalScrollBar()], 0);
+}
+
+void TestConveniences::fieldsTakeWholePastes_data()
+{
+    QTest::addColumn<bool>("searchField");
+    QTest::newRow("search field") << true;
+    QTest::newRow("location field") << false;
+}
+
+// 100,000 characters pasted with Ctrl+V arrive whole, and the search finds the lines that
+// hold all of them, not those that hold only the first 32,767.
+void TestConveniences::fieldsTakeWholePastes()
+{
+    QFETCH(bool, searchField);
+    const QString pasted = QString(99999, QLatin1Char('p')) + QLatin1Char('q');
+    const QByteArray index
+        = "whole.img:" + pasted.toUtf8() + "\ncut.img:" + pasted.left(32767).toUtf8() + "\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *field = searchField ? window.lineEdit1 : window.lineEdit2;
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(field->text().size(), pasted.size());
+    QCOMPARE(field->text(), pasted);
+    if (!searchField)
+        return;
+    qsizetype holding = 0;
+    for (const QByteArray &line : index.split('\n'))
+        holding += QString::fromUtf8(line).contains(pasted) ? 1 : 0;
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(window.resultModel()->rowCount(), holding);
+    QCOMPARE(statusMessage(window), QStringLiteral("Found %1 results").arg(holding));
+    QCOMPARE(window.resultModel()->text(0, 0), QStringLiteral("whole.img"));
 }
 
 void TestConveniences::dropOpensOneFile_data()

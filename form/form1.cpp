@@ -26,7 +26,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QUrl>
 
+#include <functional>
 #include <limits>
 #include <new>
 
@@ -225,6 +227,50 @@ void Form1::listView1_doubleClicked(const QModelIndex &)
     pushButton1_clicked();
 }
 
+namespace {
+
+// The one local file that `data` carries, or a null string.
+QString droppedFile(const QMimeData *data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+
+// A file is only ever taken as a copy or a link, whatever the source proposes: a source
+// told that it was moved deletes it. One that offers neither is refused.
+bool takeAsCopy(QDropEvent *drop)
+{
+    const Qt::DropActions offered = drop->possibleActions();
+    if (offered.testFlag(Qt::CopyAction))
+        drop->setDropAction(Qt::CopyAction);
+    else if (offered.testFlag(Qt::LinkAction))
+        drop->setDropAction(Qt::LinkAction);
+    else
+        drop->setDropAction(Qt::IgnoreAction);
+    drop->setAccepted(drop->dropAction() != Qt::IgnoreAction);
+    return drop->isAccepted();
+}
+
+// Drags of one file over `target` are answered here, not by the widget (a field would take
+// its path as text, and as a move); a drop hands the file to `open`.
+void openDroppedIndex(QObject *target, const std::function<void(const QString &)> &open)
+{
+    new EventHook(target, [open](QEvent *event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        if (takeAsCopy(drop) && type == QEvent::Drop)
+            open(path);
+        return true;
+    });
+}
+
+} // namespace
+
 void Form1::createConveniences()
 {
     new TextFitter(centralWidget(),
@@ -270,33 +316,9 @@ void Form1::createConveniences()
 
     // One local file dropped anywhere on the window is opened as File > Open opens it.
     setAcceptDrops(true);
-    const auto droppedFile = [](const QMimeData *data) {
-        const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
-        return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile()
-                                                              : QString();
-    };
     for (QObject *target : {static_cast<QObject *>(this), static_cast<QObject *>(lineEdit1),
-             static_cast<QObject *>(lineEdit2)}) {
-        new EventHook(target, [this, droppedFile](QEvent *event) {
-            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-                auto *drag = static_cast<QDragMoveEvent *>(event);
-                if (droppedFile(drag->mimeData()).isEmpty())
-                    return false;
-                drag->acceptProposedAction();
-                return true;
-            }
-            if (event->type() == QEvent::Drop) {
-                auto *drop = static_cast<QDropEvent *>(event);
-                const QString path = droppedFile(drop->mimeData());
-                if (path.isEmpty())
-                    return false;
-                drop->acceptProposedAction();
-                openIndex(path);
-                return true;
-            }
-            return false;
-        });
-    }
+             static_cast<QObject *>(lineEdit2)})
+        openDroppedIndex(target, [this](const QString &path) { openIndex(path); });
 }
 
 void Form1::showRowMenu(const QPoint &at)

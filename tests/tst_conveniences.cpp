@@ -202,6 +202,8 @@ private slots:
     void fieldsTakeWholePastes();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
+    void dropIsTakenAsACopy_data();
+    void dropIsTakenAsACopy();
     void browseShowsThisSystemsProgramsFirst();
     void boldRuns_data();
     void boldRuns();
@@ -616,6 +618,71 @@ void TestConveniences::dropOpensOneFile()
         } else {
             QVERIFY(!dataLines);
         }
+    }
+}
+
+void TestConveniences::dropIsTakenAsACopy_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("modifiers"); // how a user makes the source propose an action
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<int>("taken"); // Qt::IgnoreAction: refused, nothing opened
+
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("proposed move")
+        << all << int(Qt::ShiftModifier) << int(Qt::MoveAction) << int(Qt::CopyAction);
+    QTest::newRow("proposed copy")
+        << all << int(Qt::ControlModifier) << int(Qt::CopyAction) << int(Qt::CopyAction);
+    QTest::newRow("proposed link")
+        << all << int(Qt::AltModifier) << int(Qt::LinkAction) << int(Qt::CopyAction);
+    QTest::newRow("only move and link offered")
+        << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::ShiftModifier) << int(Qt::MoveAction)
+        << int(Qt::LinkAction);
+    QTest::newRow("only move offered") << int(Qt::MoveAction) << int(Qt::NoModifier)
+                                       << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+}
+
+// The answer each drag event gets, on the window and on a field: never a move, which would
+// let the source delete the user's index.
+void TestConveniences::dropIsTakenAsACopy()
+{
+    QFETCH(int, offered);
+    QFETCH(int, modifiers);
+    QFETCH(int, proposed);
+    QFETCH(int, taken);
+    const QString other = writeFile(m_folder->filePath(QStringLiteral("other.txt")), "x.img:one\n");
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    data.setText(other); // as file managers offer it too, which a field would take
+    const auto actions = Qt::DropActions(offered);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    const bool accepts = taken != Qt::IgnoreAction;
+
+    for (QWidget *target :
+        {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.lineEdit1)}) {
+        dataLines.reset();
+        window.statusBar()->clearMessage();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, keys);
+        QCOMPARE(int(enter.proposedAction()), proposed);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), accepts);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &move);
+        QCOMPARE(move.isAccepted(), accepts);
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), accepts);
+        if (accepts) {
+            QCOMPARE(int(enter.dropAction()), taken);
+            QCOMPARE(int(move.dropAction()), taken);
+            QCOMPARE(int(drop.dropAction()), taken);
+        }
+        QCOMPARE(bool(dataLines), accepts);
+        QVERIFY(window.lineEdit1->text().isEmpty());
     }
 }
 

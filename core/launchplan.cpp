@@ -46,7 +46,7 @@ qsizetype environmentBytes()
 {
     qsizetype bytes = 0;
     for (char **entry = environ; entry && *entry; ++entry)
-        bytes += qsizetype(strlen(*entry)) + 1 + qsizetype(sizeof(char *));
+        bytes += qsizetype(std::strlen(*entry)) + 1 + qsizetype(sizeof(char *));
     return bytes;
 }
 #endif

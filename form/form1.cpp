@@ -27,6 +27,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QUrl>
+
+#include <functional>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -223,12 +228,59 @@ void Form1::listView1_doubleClicked(const QModelIndex &)
     pushButton1_clicked();
 }
 
+namespace {
+
+// The one local file that `data` carries, or a null string.
+QString droppedFile(const QMimeData *data)
+{
+    const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
+    return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile() : QString();
+}
+
+// A file is only ever taken as a copy or a link, whatever the source proposes: a source
+// told that it was moved deletes it. One that offers neither is refused.
+bool takeAsCopy(QDropEvent *drop)
+{
+    const Qt::DropActions offered = drop->possibleActions();
+    if (offered.testFlag(Qt::CopyAction))
+        drop->setDropAction(Qt::CopyAction);
+    else if (offered.testFlag(Qt::LinkAction))
+        drop->setDropAction(Qt::LinkAction);
+    else
+        drop->setDropAction(Qt::IgnoreAction);
+    drop->setAccepted(drop->dropAction() != Qt::IgnoreAction);
+    return drop->isAccepted();
+}
+
+// Drags of one file over `target` are answered here, not by the widget (a field would take
+// its path as text, and as a move); a drop hands the file to `open`.
+void openDroppedIndex(QObject *target, const std::function<void(const QString &)> &open)
+{
+    new EventHook(target, [open](QEvent *event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString path = droppedFile(drop->mimeData());
+        if (path.isEmpty())
+            return false;
+        if (takeAsCopy(drop) && type == QEvent::Drop)
+            open(path);
+        return true;
+    });
+}
+
+} // namespace
+
 void Form1::createConveniences()
 {
     new TextFitter(centralWidget(),
         {pushButton1, pushButton2, textLabel1, listView1, lineEdit2, textLabel1_2, pushButton3,
             lineEdit1});
     listView1->setItemDelegate(new HighlightDelegate(listView1));
+    // Both fields take a pasted text whole, where Qt would cut it at 32767 characters.
+    for (QLineEdit *field : {lineEdit1, lineEdit2})
+        field->setMaxLength(std::numeric_limits<int>::max());
     // The whole message, also where the bar cuts it with "…" (the launch failure's second
     // line).
     new StatusMessageElider(statusBar());
@@ -267,33 +319,9 @@ void Form1::createConveniences()
 
     // One local file dropped anywhere on the window is opened as File > Open opens it.
     setAcceptDrops(true);
-    const auto droppedFile = [](const QMimeData *data) {
-        const QList<QUrl> urls = data ? data->urls() : QList<QUrl>();
-        return urls.size() == 1 && urls.first().isLocalFile() ? urls.first().toLocalFile()
-                                                              : QString();
-    };
     for (QObject *target : {static_cast<QObject *>(this), static_cast<QObject *>(lineEdit1),
-             static_cast<QObject *>(lineEdit2)}) {
-        new EventHook(target, [this, droppedFile](QEvent *event) {
-            if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
-                auto *drag = static_cast<QDragMoveEvent *>(event);
-                if (droppedFile(drag->mimeData()).isEmpty())
-                    return false;
-                drag->acceptProposedAction();
-                return true;
-            }
-            if (event->type() == QEvent::Drop) {
-                auto *drop = static_cast<QDropEvent *>(event);
-                const QString path = droppedFile(drop->mimeData());
-                if (path.isEmpty())
-                    return false;
-                drop->acceptProposedAction();
-                openIndex(path);
-                return true;
-            }
-            return false;
-        });
-    }
+             static_cast<QObject *>(lineEdit2)})
+        openDroppedIndex(target, [this](const QString &path) { openIndex(path); });
 }
 
 void Form1::showRowMenu(const QPoint &at)
@@ -315,7 +343,27 @@ void Form1::showRowMenu(const QPoint &at)
 
 void Form1::copyCell(int column)
 {
+    // X11 hands 200 MB to another program in under a second, while the text is held as
+    // UTF-16 here and once more as UTF-8 for each program that pastes it. Far longer
+    // texts take all memory and arrive empty, so they are not copied at all.
+    constexpr qsizetype LongestCopyUnits = qsizetype(256) << 20;
+    const QString tooLong = QStringLiteral("Not copied: the text is too long for the clipboard");
+
     const QModelIndex current = listView1->currentIndex();
-    if (current.isValid())
-        QGuiApplication::clipboard()->setText(m_resultModel->text(current.row(), column));
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    // Measured in the index, before anything is converted.
+    if (m_resultModel->textUnits(row, column) > LongestCopyUnits) {
+        statusBar()->showMessage(tooLong);
+        return;
+    }
+    QString text;
+    try {
+        text = m_resultModel->text(row, column);
+    } catch (const std::bad_alloc &) {
+        statusBar()->showMessage(tooLong);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
 }

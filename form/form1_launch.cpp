@@ -58,8 +58,10 @@ void Form1::pushButton1_clicked()
     const QModelIndex current = listView1->currentIndex();
     if (!current.isValid())
         return;
-    const LaunchPlan plan
-        = makeLaunchPlan(lineEdit2->text(), m_resultModel->text(current.row(), 0));
+    const int row = current.row();
+    // A text too long for any start is refused before it is converted.
+    const LaunchPlan plan = makeLaunchPlan(lineEdit2->text(), m_resultModel->textUnits(row, 0),
+        [this, row] { return m_resultModel->text(row, 0); });
     if (!plan.makesProcess()) {
         statusBar()->showMessage(failedToStart());
         return;

@@ -105,6 +105,14 @@ QString ResultModel::text(int row, int column) const
         [](const auto *field, qsizetype length) { return unitsToString(field, length); });
 }
 
+qsizetype ResultModel::textUnits(int row, int column) const
+{
+    if (row < 0 || row >= rowCount() || column < 0 || column >= LineStore::ColumnCount)
+        return 0;
+    return withField(
+        *m_lines, lineAt(row), column, [](const auto *, qsizetype length) { return length; });
+}
+
 ResultModel::ShownText ResultModel::shownText(qsizetype line, int column) const
 {
     const quint64 key = quint64(line) << 1 | quint64(column);

@@ -33,6 +33,9 @@ public:
 
     // The whole text of a cell: field 0 (image file) or 1 (texture name) of its line.
     QString text(int row, int column) const;
+    // Its length in the store's units (UTF-8 bytes or UTF-16 units), known without converting
+    // it: never more than its UTF-8 size, nor less than its UTF-16 size.
+    qsizetype textUnits(int row, int column) const;
     // The term of the search that gave the rows.
     QString term() const { return m_term; }
     // The line a row shows.

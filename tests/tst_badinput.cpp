@@ -7,14 +7,18 @@
 #include "memorypolicy.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "resultview.h"
 #include "workerpool.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -335,6 +339,8 @@ private slots:
     void hostileTerms();
     void memoryRunsOut_data();
     void memoryRunsOut();
+    void aHugeRowNeitherAbortsNorIsLost_data();
+    void aHugeRowNeitherAbortsNorIsLost();
 
 private:
     static void addCases();
@@ -653,10 +659,91 @@ void TestBadInput::memoryRunsOut()
         QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n'), expected);
 }
 
+// Lowers the address-space limit to a little above what the process has mapped.
+void leaveLittleMemory()
+{
+    rlimit limit {};
+    getrlimit(RLIMIT_AS, &limit);
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    qint64 mapped = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    limit.rlim_cur = rlim_t(mapped + (256 << 20));
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// Runs in a child process: the window opens the index in `folder`, one line far longer
+// than the memory left could hold twice, then launches and copies that row. Prints the
+// message after each, then what the clipboard holds; an abort shows as the exit status.
+int hugeRowChild(const QString &folder)
+{
+    int argc = 1;
+    char name[] = "tst_badinput";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QDir::setCurrent(folder);
+    Form1 window;
+    searchFor(window, QString());
+    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.lineEdit2->setText(QCoreApplication::applicationFilePath());
+    QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
+    leaveLittleMemory();
+
+    window.pushButton1->click();
+    std::printf("%s\n", qPrintable(statusMessage(window).section(u'\n', 0, 0)));
+    window.findChild<QAction *>(QStringLiteral("copyImageFileAction"))->trigger();
+    std::printf("%s\n", qPrintable(statusMessage(window)));
+    std::printf("%s\n", qPrintable(QGuiApplication::clipboard()->text()));
+    std::fflush(stdout);
+    return 0;
+}
+
+void TestBadInput::aHugeRowNeitherAbortsNorIsLost_data()
+{
+    QTest::addColumn<int>("megabytes");
+    QTest::newRow("longer than the clipboard takes") << 300;
+    QTest::newRow("shorter, but more than memory holds") << 200;
+}
+
+// A row whose image file is hundreds of megabytes is refused by the launch and by the copy,
+// each with a message, and the clipboard keeps what it held.
+void TestBadInput::aHugeRowNeitherAbortsNorIsLost()
+{
+    QFETCH(int, megabytes);
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer maps terabytes of shadow memory: no address-space limit fits it");
+#endif
+    {
+        QFile file(m_folder->filePath(QStringLiteral("vozevoviz_1.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'h');
+        for (int written = 0; written < megabytes; ++written)
+            file.write(block);
+        file.write(":texture\n");
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--huge-row-child"), m_folder->path()});
+    QVERIFY(child.waitForFinished(120000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    const QStringList expected {QStringLiteral("Failed to start SparkIV."),
+        QStringLiteral("Not copied: the text is too long for the clipboard"),
+        QStringLiteral("copied before")};
+    QCOMPARE(
+        QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n'), expected);
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--memory-child") == 0)
         return memoryChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && qstrcmp(argv[1], "--huge-row-child") == 0)
+        return hugeRowChild(QString::fromLocal8Bit(argv[2]));
     QApplication app(argc, argv);
     TestBadInput test;
     QTEST_SET_MAIN_SOURCE_PATH

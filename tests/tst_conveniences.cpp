@@ -219,8 +219,12 @@ private slots:
     void columnsWidenToRowsASortBrings();
     void lastRowsFitTheirColumnsBeforeTheyAreShown();
     void aSortRepaintsTheRowsAlone();
+    void fieldsTakeWholePastes_data();
+    void fieldsTakeWholePastes();
     void dropOpensOneFile_data();
     void dropOpensOneFile();
+    void dropIsTakenAsACopy_data();
+    void dropIsTakenAsACopy();
     void browseShowsThisSystemsProgramsFirst();
     void boldRuns_data();
     void boldRuns();
@@ -564,6 +568,44 @@ void TestConveniences::aSortRepaintsTheRowsAlone()
     QCOMPARE(counter.paints[list->verticalScrollBar()], 0);
 }
 
+void TestConveniences::fieldsTakeWholePastes_data()
+{
+    QTest::addColumn<bool>("searchField");
+    QTest::newRow("search field") << true;
+    QTest::newRow("location field") << false;
+}
+
+// 100,000 characters pasted with Ctrl+V arrive whole, and the search finds the lines that
+// hold all of them, not those that hold only the first 32,767.
+void TestConveniences::fieldsTakeWholePastes()
+{
+    QFETCH(bool, searchField);
+    const QString pasted = QString(99999, QLatin1Char('p')) + QLatin1Char('q');
+    const QByteArray index
+        = "whole.img:" + pasted.toUtf8() + "\ncut.img:" + pasted.left(32767).toUtf8() + "\n";
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QLineEdit *field = searchField ? window.lineEdit1 : window.lineEdit2;
+    field->setFocus();
+    QGuiApplication::clipboard()->setText(pasted);
+
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(field->text().size(), pasted.size());
+    QCOMPARE(field->text(), pasted);
+    if (!searchField)
+        return;
+    qsizetype holding = 0;
+    for (const QByteArray &line : index.split('\n'))
+        holding += QString::fromUtf8(line).contains(pasted) ? 1 : 0;
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(window.resultModel()->rowCount(), holding);
+    QCOMPARE(statusMessage(window), QStringLiteral("Found %1 results").arg(holding));
+    QCOMPARE(window.resultModel()->text(0, 0), QStringLiteral("whole.img"));
+}
+
 void TestConveniences::dropOpensOneFile_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -600,6 +642,71 @@ void TestConveniences::dropOpensOneFile()
         } else {
             QVERIFY(!dataLines);
         }
+    }
+}
+
+void TestConveniences::dropIsTakenAsACopy_data()
+{
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<int>("modifiers"); // how a user makes the source propose an action
+    QTest::addColumn<int>("proposed");
+    QTest::addColumn<int>("taken"); // Qt::IgnoreAction: refused, nothing opened
+
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("proposed move")
+        << all << int(Qt::ShiftModifier) << int(Qt::MoveAction) << int(Qt::CopyAction);
+    QTest::newRow("proposed copy")
+        << all << int(Qt::ControlModifier) << int(Qt::CopyAction) << int(Qt::CopyAction);
+    QTest::newRow("proposed link")
+        << all << int(Qt::AltModifier) << int(Qt::LinkAction) << int(Qt::CopyAction);
+    QTest::newRow("only move and link offered")
+        << int(Qt::MoveAction | Qt::LinkAction) << int(Qt::ShiftModifier) << int(Qt::MoveAction)
+        << int(Qt::LinkAction);
+    QTest::newRow("only move offered") << int(Qt::MoveAction) << int(Qt::NoModifier)
+                                       << int(Qt::MoveAction) << int(Qt::IgnoreAction);
+}
+
+// The answer each drag event gets, on the window and on a field: never a move, which would
+// let the source delete the user's index.
+void TestConveniences::dropIsTakenAsACopy()
+{
+    QFETCH(int, offered);
+    QFETCH(int, modifiers);
+    QFETCH(int, proposed);
+    QFETCH(int, taken);
+    const QString other = writeFile(m_folder->filePath(QStringLiteral("other.txt")), "x.img:one\n");
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(other)});
+    data.setText(other); // as file managers offer it too, which a field would take
+    const auto actions = Qt::DropActions(offered);
+    const auto keys = Qt::KeyboardModifiers(modifiers);
+    const bool accepts = taken != Qt::IgnoreAction;
+
+    for (QWidget *target :
+        {static_cast<QWidget *>(&window), static_cast<QWidget *>(window.lineEdit1)}) {
+        dataLines.reset();
+        window.statusBar()->clearMessage();
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, keys);
+        QCOMPARE(int(enter.proposedAction()), proposed);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), accepts);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &move);
+        QCOMPARE(move.isAccepted(), accepts);
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, keys);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), accepts);
+        if (accepts) {
+            QCOMPARE(int(enter.dropAction()), taken);
+            QCOMPARE(int(move.dropAction()), taken);
+            QCOMPARE(int(drop.dropAction()), taken);
+        }
+        QCOMPARE(bool(dataLines), accepts);
+        QVERIFY(window.lineEdit1->text().isEmpty());
     }
 }
 

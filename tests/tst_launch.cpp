@@ -128,6 +128,20 @@ QString imageTerm(qsizetype index)
     return QStringLiteral("@img%1@").arg(index);
 }
 
+// Image-file texts of these many bytes of UTF-8, each on a line of its own found by
+// longTerm(bytes): at Linux's limit for one argument, one over, and far over.
+const QList<qsizetype> longTextBytes {131071, 131072, 200 << 10};
+
+QString longText(qsizetype bytes)
+{
+    return QString(bytes, QLatin1Char('L'));
+}
+
+QString longTerm(qsizetype bytes)
+{
+    return QStringLiteral("@long%1@").arg(bytes);
+}
+
 } // namespace
 
 class TestLaunch : public QObject
@@ -149,6 +163,8 @@ private slots:
     void launchWithoutCurrentRowDoesNothing();
     void launchFailureIsReported_data();
     void launchFailureIsReported();
+    void launchKeepsToWhatAStartCarries_data();
+    void launchKeepsToWhatAStartCarries();
     void launchPassesImageFileVerbatim_data();
     void launchPassesImageFileVerbatim();
     void launchRunsTheNamedFileInItsFolder_data();
@@ -186,6 +202,8 @@ void TestLaunch::initTestCase()
     for (qsizetype i = 0; i < cases.size(); ++i)
         index += cases[i].text.toUtf8() + ':' + imageTerm(i).toUtf8() + '\n';
     index += "first.img:@pair@a\nsecond file.img:@pair@b\n";
+    for (qsizetype bytes : longTextBytes)
+        index += longText(bytes).toUtf8() + ':' + longTerm(bytes).toUtf8() + '\n';
     writeFile(m_rootPath + QStringLiteral("/vozevoviz_1.txt"), index);
 }
 
@@ -437,6 +455,42 @@ void TestLaunch::launchFailureIsReported()
     QTest::qWait(GraceMs);
     QVERIFY(!QFile::exists(m_record));
     verifyNoMarker();
+}
+
+void TestLaunch::launchKeepsToWhatAStartCarries_data()
+{
+    QTest::addColumn<qsizetype>("bytes");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("at the limit of one argument") << longTextBytes[0] << true;
+    QTest::newRow("one byte over") << longTextBytes[1] << false;
+    QTest::newRow("200 KiB") << longTextBytes[2] << false;
+}
+
+void TestLaunch::launchKeepsToWhatAStartCarries()
+{
+    QFETCH(qsizetype, bytes);
+    QFETCH(bool, starts);
+
+    const auto window = openWindow(longTerm(bytes));
+    QVERIFY(makeCurrent(*window, longText(bytes)));
+    window->lineEdit2->setText(m_standIn);
+    const QString searchMessage = window->statusBar()->currentMessage();
+
+    window->pushButton1->click();
+
+    const QList<QProcess *> processes = processObjects(*window);
+    QCOMPARE(processes.size(), 1);
+    if (starts) {
+        QTRY_COMPARE(readRecord(m_record).runs.size(), 1);
+        QCOMPARE(readRecord(m_record).runs.first().argv.value(1), longText(bytes));
+        QCOMPARE(window->statusBar()->currentMessage(), searchMessage);
+        return;
+    }
+    QCOMPARE(window->statusBar()->currentMessage(), FailureMessage);
+    // Refused before any start was tried, not by the system after a fork.
+    QCOMPARE(processes.first()->error(), QProcess::UnknownError);
+    QTest::qWait(GraceMs);
+    QVERIFY(!QFile::exists(m_record));
 }
 
 void TestLaunch::launchPassesImageFileVerbatim_data()

@@ -7,6 +7,7 @@
 #include "resultview.h"
 #include "testsupport.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 #include <QTreeView>
 
 #include <memory>
+
+#include <windows.h>
 
 namespace {
 
@@ -105,6 +108,27 @@ QString imageTerm(qsizetype index)
     return QStringLiteral("@img%1@").arg(index);
 }
 
+// Where Qt's file dialog keeps its state, and the folder it last showed.
+const wchar_t *const QtProjectKey = L"Software\\QtProject";
+const wchar_t *const FileDialogKey = L"Software\\QtProject\\OrganizationDefaults\\FileDialog";
+const wchar_t *const LastVisited = L"lastVisited";
+
+bool userKeyExists(const wchar_t *path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool lastVisitedExists()
+{
+    return RegGetValueW(
+               HKEY_CURRENT_USER, FileDialogKey, LastVisited, RRF_RT_ANY, nullptr, nullptr, nullptr)
+        == ERROR_SUCCESS;
+}
+
 } // namespace
 
 class TestWindowsLaunch : public QObject
@@ -121,8 +145,12 @@ private slots:
     void locationForms();
     void locationsThatCannotStart_data();
     void locationsThatCannotStart();
+    void commandLineKeepsToItsLimit_data();
+    void commandLineKeepsToItsLimit();
     void browseWritesTheChosenProgram_data();
     void browseWritesTheChosenProgram();
+    void dialogsLeaveTheRegistryAlone_data();
+    void dialogsLeaveTheRegistryAlone();
 
 private:
     std::unique_ptr<Form1> openWindow(const QString &term) const;
@@ -133,6 +161,10 @@ private:
     QString m_standIn; // root\viewer\standin.exe
     QString m_record;
     int m_testNumber = 0;
+    // Image-file texts that make the stand-in's command line as long as Windows allows, its
+    // NUL included, and one character longer: found by "@limit0@" and "@limit1@".
+    QString m_longestText;
+    QString m_tooLongText;
 };
 
 QString TestWindowsLaunch::installStandIn(const QString &folder, const QString &name) const
@@ -160,6 +192,11 @@ void TestWindowsLaunch::initTestCase()
     const QList<ImageCase> &cases = imageCases();
     for (qsizetype i = 0; i < cases.size(); ++i)
         index += cases[i].text.toUtf8() + ':' + imageTerm(i).toUtf8() + '\n';
+    // The quoted program, one blank, the text, and the closing NUL: 32,767 characters.
+    const qsizetype room = 32767 - (native(m_standIn).size() + 2) - 1 - 1;
+    m_longestText = QString(room, QLatin1Char('L'));
+    m_tooLongText = QString(room + 1, QLatin1Char('L'));
+    index += m_longestText.toUtf8() + ":@limit0@\n" + m_tooLongText.toUtf8() + ":@limit1@\n";
     // UTF-8 by its byte-order mark, whatever the code page.
     writeFile(m_rootPath + QStringLiteral("/vozevoviz_1.txt"), "\xEF\xBB\xBF" + index);
 }
@@ -303,6 +340,37 @@ void TestWindowsLaunch::locationsThatCannotStart()
     QVERIFY(readRuns(m_record).isEmpty());
 }
 
+void TestWindowsLaunch::commandLineKeepsToItsLimit_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("as long as Windows allows") << QStringLiteral("@limit0@") << true;
+    QTest::newRow("one character longer") << QStringLiteral("@limit1@") << false;
+}
+
+void TestWindowsLaunch::commandLineKeepsToItsLimit()
+{
+    QFETCH(QString, term);
+    QFETCH(bool, starts);
+
+    const auto window = openWindow(term);
+    QCOMPARE(window->resultModel()->rowCount(), 1);
+    window->lineEdit2->setText(native(m_standIn));
+    const QString searchMessage = window->statusBar()->currentMessage();
+
+    window->pushButton1->click();
+
+    if (starts) {
+        QTRY_COMPARE(readRuns(m_record).size(), 1);
+        QCOMPARE(readRuns(m_record).first().argv.value(1), m_longestText);
+        QCOMPARE(window->statusBar()->currentMessage(), searchMessage);
+        return;
+    }
+    QCOMPARE(window->statusBar()->currentMessage(), FailureMessage);
+    QTest::qWait(GraceMs);
+    QVERIFY(readRuns(m_record).isEmpty());
+}
+
 void TestWindowsLaunch::browseWritesTheChosenProgram_data()
 {
     QTest::addColumn<QString>("program");
@@ -333,6 +401,34 @@ void TestWindowsLaunch::browseWritesTheChosenProgram()
     window->pushButton1->click();
     QTRY_COMPARE(readRuns(m_record).size(), 1);
     QCOMPARE(readRuns(m_record).first().argv.value(0), native(program));
+}
+
+void TestWindowsLaunch::dialogsLeaveTheRegistryAlone_data()
+{
+    QTest::addColumn<bool>("fileOpen"); // else the browse for the viewer
+    QTest::newRow("File > Open") << true;
+    QTest::newRow("browse") << false;
+}
+
+// Qt's dialog would write the folder it showed as it closes. Only that one value is taken
+// away first, which costs a user nothing but the folder a Qt dialog opens in.
+void TestWindowsLaunch::dialogsLeaveTheRegistryAlone()
+{
+    QFETCH(bool, fileOpen);
+    const bool keyBefore = userKeyExists(QtProjectKey);
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, FileDialogKey, LastVisited);
+    QVERIFY(!lastVisitedExists());
+    {
+        const auto window = openWindow(imageTerm(0));
+        answerNextFileDialog(QString());
+        if (fileOpen)
+            window->fileOpenAction->trigger();
+        else
+            window->pushButton2->click();
+        QCOMPARE(lastFileDialogObjectName(), QStringLiteral("open file dialog"));
+    }
+    QCOMPARE(userKeyExists(QtProjectKey), keyBefore);
+    QVERIFY(!lastVisitedExists());
 }
 
 QTEST_MAIN(TestWindowsLaunch)

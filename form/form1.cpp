@@ -59,6 +59,18 @@ Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
     createMenus();
     languageChange();
 
+    // The central area keeps its widgets' height and, below the lowest, the margin above the
+    // highest; the bars share the rest and fit their texts to it, so no font covers a widget.
+    QRect widgets;
+    for (const QWidget *widget :
+        centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        widgets |= widget->geometry();
+    const int barsHeight = maximumHeight() - (widgets.bottom() + 1 + widgets.top());
+    menuBar()->setFixedHeight(barsHeight / 2);
+    statusBar()->setFixedHeight(barsHeight - barsHeight / 2);
+    new TextFitter(menuBar(), {menuBar()});
+    new TextFitter(statusBar(), {statusBar()});
+
     const QSize hint = minimumSizeHint();
     resize(qMax(369, hint.width()), qMax(505, hint.height()));
 

@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
@@ -71,6 +73,9 @@ bool TextFitter::textFits(const QWidget *widget)
         const QSize text = metrics.size(Qt::TextShowMnemonic, label->text());
         return text.width() <= room.width() && text.height() <= room.height();
     }
+    // A bar's height is fixed, so it fits when it asks for no more than that.
+    if (qobject_cast<const QMenuBar *>(widget) || qobject_cast<const QStatusBar *>(widget))
+        return widget->sizeHint().height() <= widget->height();
     return true;
 }
 
@@ -85,11 +90,17 @@ void TextFitter::fit()
     for (qreal size = largest; size >= SmallestPointSize; size -= PointSizeStep) {
         font.setPointSizeF(size);
         m_group->setFont(font);
+        // A bar measures a new font only when asked to redo its layout.
+        QEvent layoutRequest(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_group, &layoutRequest);
         if (std::all_of(m_widgets.cbegin(), m_widgets.cend(), &TextFitter::textFits))
             break;
     }
-    for (QWidget *widget : m_widgets)
-        widget->setToolTip(textFits(widget) ? QString() : wholeText(widget));
+    for (QWidget *widget : m_widgets) {
+        // A bar's tooltip is its message's own.
+        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QLabel *>(widget))
+            widget->setToolTip(textFits(widget) ? QString() : wholeText(widget));
+    }
     m_fitting = false;
 }
 

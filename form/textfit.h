@@ -9,8 +9,9 @@ class QWidget;
 
 // Keeps the fixed texts of a group of widgets whole at their fixed sizes: chooses for the
 // group the largest point size, not above the platform's, at which every text fits its
-// widget, again whenever the font or the screen changes, and gives each widget whose text
-// is still cut a tooltip with the whole text.
+// widget (a menu bar or status bar: its fixed height), again whenever the font or the
+// screen changes, and gives each button or label whose text is still cut a tooltip with
+// the whole text.
 class TextFitter : public QObject
 {
 public:

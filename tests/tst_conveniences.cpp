@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -207,6 +209,8 @@ private slots:
     void init();
     void cleanup();
     void textsFitTheirWidgets();
+    void barsLeaveTheWidgetsUncovered_data();
+    void barsLeaveTheWidgetsUncovered();
     void keyboardPath_data();
     void keyboardPath();
     void currentRowIsAlwaysSelected();
@@ -316,6 +320,69 @@ void TestConveniences::textsFitTheirWidgets()
     // The geometry stays as it is.
     QCOMPARE(window.pushButton1->geometry(), QRect(270, 430, 90, 20));
     QCOMPARE(window.textLabel1->geometry(), QRect(11, 409, 100, 21));
+}
+
+void TestConveniences::barsLeaveTheWidgetsUncovered_data()
+{
+    QTest::addColumn<qreal>("pointSize");
+    QTest::addColumn<bool>("atRunTime");
+    QTest::newRow("platform's size") << 0.0 << false;
+    QTest::newRow("14 pt") << 14.0 << false;
+    QTest::newRow("18 pt") << 18.0 << false;
+    QTest::newRow("18 pt once the window is shown") << 18.0 << true;
+    QTest::newRow("36 pt") << 36.0 << false;
+}
+
+// However large the application's font, before the window is built or while it is shown,
+// the menu bar and the status bar cover no widget and the central area keeps its height.
+void TestConveniences::barsLeaveTheWidgetsUncovered()
+{
+    QFETCH(qreal, pointSize);
+    QFETCH(bool, atRunTime);
+    const QFont platform = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(platform); });
+    int platformHeight = 0;
+    {
+        Form1 window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        platformHeight = window.centralWidget()->height();
+    }
+    QFont large = platform;
+    if (pointSize > 0)
+        large.setPointSizeF(pointSize);
+    if (!atRunTime)
+        QApplication::setFont(large);
+    Form1 window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (atRunTime) {
+        QApplication::setFont(large);
+        QTRY_COMPARE(window.font().pointSizeF(), large.pointSizeF());
+        QCoreApplication::sendPostedEvents(); // the layouts' requests
+    }
+    QCOMPARE(window.centralWidget()->height(), platformHeight);
+
+    const QWidget *central = window.centralWidget();
+    const auto inWindow = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(&window, QPoint()), widget->size());
+    };
+    for (const QWidget *child :
+        central->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect shown = inWindow(child);
+        QVERIFY2(inWindow(central).contains(shown), qPrintable(child->objectName()));
+        QVERIFY2(!shown.intersects(inWindow(window.menuBar())), qPrintable(child->objectName()));
+        QVERIFY2(!shown.intersects(inWindow(window.statusBar())), qPrintable(child->objectName()));
+    }
+    // The bars' own texts are whole, never above the platform's size.
+    for (QAction *menu : window.menuBar()->actions())
+        QVERIFY(window.menuBar()->rect().contains(window.menuBar()->actionGeometry(menu)));
+    QVERIFY(QFontMetrics(window.statusBar()->font()).height() <= window.statusBar()->height());
+    QVERIFY(window.menuBar()->font().pointSizeF() <= QApplication::font().pointSizeF());
+    QVERIFY(window.statusBar()->font().pointSizeF() <= QApplication::font().pointSizeF());
+    // A refit leaves the status bar's tooltip with its message.
+    QVERIFY(!window.statusBar()->currentMessage().isEmpty());
+    QCOMPARE(window.statusBar()->toolTip(), window.statusBar()->currentMessage());
 }
 
 void TestConveniences::keyboardPath_data()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The files that carry the program's pictures outside it: the committed PNG artwork, the
-// Windows icon file, and what `cmake --install` puts on a Linux desktop.
+// Windows icon file, and what `cmake --install` puts on a Linux desktop; and the README's
+// commands that build it.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,6 +103,33 @@ QString run(const QString &program, const QStringList &arguments, int *exitCode)
     return QString::fromLocal8Bit(process.readAll());
 }
 
+// The shell commands of the README's ```sh blocks, in order, each split at "&&".
+QList<QStringList> readmeCommands()
+{
+    const QString readme
+        = QString::fromUtf8(readAll(QDir(sourceDir).filePath(QStringLiteral("README.md"))));
+    const QRegularExpression block(
+        QStringLiteral("```sh\\n(.*?)```"), QRegularExpression::DotMatchesEverythingOption);
+    QList<QStringList> commands;
+    for (const QRegularExpressionMatch &match : block.globalMatch(readme)) {
+        QStringList steps;
+        for (const QString &step : match.captured(1).split(QStringLiteral("&&")))
+            steps.append(step.trimmed());
+        commands.append(steps);
+    }
+    return commands;
+}
+
+// The first step of `steps` that starts with `start`, split into words.
+QStringList stepStartingWith(const QStringList &steps, const QString &start)
+{
+    for (const QString &step : steps) {
+        if (step.startsWith(start))
+            return QProcess::splitCommand(step);
+    }
+    return {};
+}
+
 } // namespace
 
 class TestPackaging : public QObject
@@ -113,6 +141,7 @@ private slots:
     void pngFiles();
     void iconFile();
     void installedDesktopFiles();
+    void readmeRunCommandBuildsTheProgramAlone();
 };
 
 void TestPackaging::pngFiles_data()
@@ -250,6 +279,55 @@ void TestPackaging::installedDesktopFiles()
     const QRegularExpression issue(
         QStringLiteral("^[EWIP]: "), QRegularExpression::MultilineOption);
     QVERIFY2(!log.contains(issue), qPrintable(log));
+}
+
+// The README's first command, which opens the window, configures a release build of the
+// program alone in a folder of its own and builds only it; the second, every test.
+void TestPackaging::readmeRunCommandBuildsTheProgramAlone()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the README's commands are for Debian");
+#endif
+    const QList<QStringList> commands = readmeCommands();
+    QVERIFY(commands.size() >= 2);
+    QStringList configure = stepStartingWith(commands[0], QStringLiteral("cmake -S"));
+    const QStringList build = stepStartingWith(commands[0], QStringLiteral("cmake --build"));
+    const qsizetype folderAt = configure.indexOf(QStringLiteral("-B")) + 1;
+    QVERIFY2(folderAt > 0 && folderAt < configure.size(), qPrintable(commands[0].join(" && ")));
+    const QString folder = configure[folderAt];
+    QCOMPARE(build.mid(1, 4),
+        QStringList({QStringLiteral("--build"), folder, QStringLiteral("--target"),
+            QStringLiteral("oxbrook")}));
+    QVERIFY(commands[0].last().endsWith(folder + QStringLiteral("/oxbrook")));
+    // A folder keeps its first options, so the test command must not share it.
+    const QStringList testConfigure = stepStartingWith(commands[1], QStringLiteral("cmake -S"));
+    QVERIFY(testConfigure.contains(QStringLiteral("-B")));
+    QVERIFY(testConfigure[testConfigure.indexOf(QStringLiteral("-B")) + 1] != folder);
+    QVERIFY(commands[1].last().startsWith(QStringLiteral("ctest")));
+
+    // Configured as the README says, the folder holds the program and no test or benchmark.
+    QTemporaryDir buildFolder(QDir::tempPath() + QStringLiteral("/readme-build-XXXXXX"));
+    QVERIFY(buildFolder.isValid());
+    configure[folderAt] = buildFolder.path();
+    configure.removeFirst();
+    QProcess cmake;
+    cmake.setWorkingDirectory(sourceDir);
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.start(QStringLiteral(OXBROOK_CMAKE_COMMAND), configure);
+    QVERIFY(cmake.waitForFinished(120000));
+    QVERIFY2(cmake.exitCode() == 0, cmake.readAll().constData());
+    const QString cache = QString::fromUtf8(readAll(buildFolder.filePath("CMakeCache.txt")));
+    QVERIFY(cache.contains(QStringLiteral("\nCMAKE_BUILD_TYPE:STRING=Release\n")));
+    int exitCode = 0;
+    const QString targets = run(QStringLiteral(OXBROOK_CMAKE_COMMAND),
+        {QStringLiteral("--build"), buildFolder.path(), QStringLiteral("--target"),
+            QStringLiteral("help")},
+        &exitCode);
+    QVERIFY2(exitCode == 0, qPrintable(targets));
+    QVERIFY2(
+        targets.contains(QRegularExpression(QStringLiteral("\\boxbrook\\b"))), qPrintable(targets));
+    QVERIFY2(!targets.contains(QStringLiteral("tst_")), qPrintable(targets));
+    QVERIFY2(!targets.contains(QStringLiteral("oxbrook-bench")), qPrintable(targets));
 }
 
 QTEST_MAIN(TestPackaging)

@@ -22,6 +22,9 @@ export WINEPREFIX="${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/oxbrook/wine64}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM QT_QPA_PLATFORM_PLUGIN_PATH WAYLAND_DISPLAY
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1 || fail "no Wine folder"
+# A Wine server still running from an earlier program keeps that one's display, and would
+# put the window there instead of in the X server started below.
+wineserver -w
 
 work=$(mktemp -d "$WINEPREFIX/drive_c/oxbrook-zip.XXXXXX")
 cleanup() {
@@ -87,8 +90,10 @@ sleep 1
 import -window "$window" "$screenshot" || fail "no screenshot"
 convert "$screenshot" -crop 369x40+0+465 -resize 400% -colorspace Gray "$work/status.png"
 text=$(tesseract "$work/status.png" - 2>/dev/null | tr '\n' ' ')
+# Wine draws Tahoma at 8 pt without smoothing, and there "fi" and "_1" read as "fie" and
+# "_l": the words around them must be whole.
 case "$text" in
-    *"Failed to load data file vozevoviz_1.txt"*) ;;
+    *"Failed to load data f"*" vozevoviz_"*".txt"*) ;;
     *) fail "status bar reads '$text'" ;;
 esac
 xdotool windowfocus --sync "$window"

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -137,22 +138,32 @@ public:
             m_ownPool.emplace(1);
     }
 
-    IndexReadResult read(ByteSource &source, qint64 size)
+    // `reportedSize` is what the file says it holds: the first allocation is made for it,
+    // and the bytes are read to wherever they end, before it or after it.
+    IndexReadResult read(ByteSource &source, qint64 reportedSize)
     {
-        if (!fits(size, 0))
+        if (!fits(reportedSize, 0))
             return failure(IndexReadError::TooLarge);
-        UnitArray<char> raw(size_t(size + SlackBytes));
+        UnitArray<char> raw(size_t(reportedSize + SlackBytes));
         // Before reading it all, judge the line count by the first piece, so that a file
         // that can never fit is refused before most of it is read.
-        const qint64 probe = std::min<qint64>(size, 1 << 20);
-        if (source.readAt(0, raw.data(), probe) != probe)
-            return failure(IndexReadError::Changed);
-        if (probe > 0
-            && !fits(size, qint64(double(countLineEnds(raw.data(), probe)) / probe * size)))
-            return failure(IndexReadError::TooLarge);
-        const IndexReadError readError = readAll(source, raw.data(), size, probe);
-        if (readError != IndexReadError::None)
-            return failure(readError);
+        const qint64 probe = std::min<qint64>(reportedSize, 1 << 20);
+        qint64 size = source.readAt(0, raw.data(), probe);
+        if (size < 0)
+            return failure(IndexReadError::ReadFailed);
+        if (size == probe) {
+            if (probe > 0
+                && !fits(reportedSize,
+                    qint64(double(countLineEnds(raw.data(), probe)) / probe * reportedSize)))
+                return failure(IndexReadError::TooLarge);
+            size = reportedSize;
+            IndexReadError readError = readAll(source, raw.data(), size, probe);
+            // Only a read that reached the reported size may find more behind it.
+            if (readError == IndexReadError::None && size == reportedSize)
+                readError = readBeyond(source, raw, size);
+            if (readError != IndexReadError::None)
+                return failure(readError);
+        }
         report(0.6);
 
         std::unique_ptr<LineStore> store = decode(std::move(raw), size);
@@ -191,24 +202,20 @@ private:
         return std::count(bytes, bytes + size, '\n') + std::count(bytes, bytes + size, '\r');
     }
 
-    IndexReadError readAll(ByteSource &source, char *into, qint64 size, qint64 from)
+    // Reads [from, size) in pieces, in parallel where the source allows; a file that holds
+    // less than that ends where its bytes end, and `size` becomes that end.
+    IndexReadError readAll(ByteSource &source, char *into, qint64 &size, qint64 from)
     {
         const qint64 rest = size - from;
         const qint64 pieceBytes = std::clamp<qint64>(
             rest / (qint64(pool().threadCount()) * 2) + 1, MinReadPieceBytes, MaxReadPieceBytes);
         const size_t pieces = size_t((rest + pieceBytes - 1) / pieceBytes);
-        std::atomic<bool> shortRead {false};
-        std::atomic<bool> failed {false};
+        std::vector<qint64> got(pieces);
         std::atomic<qint64> readSoFar {from};
         const auto readPiece = [&](size_t k) {
             const qint64 offset = from + qint64(k) * pieceBytes;
-            const qint64 length = std::min(pieceBytes, size - offset);
-            const qint64 got = source.readAt(offset, into + offset, length);
-            if (got < 0)
-                failed = true;
-            else if (got < length)
-                shortRead = true;
-            const qint64 total = readSoFar += std::max<qint64>(got, 0);
+            got[k] = source.readAt(offset, into + offset, std::min(pieceBytes, size - offset));
+            const qint64 total = readSoFar += std::max<qint64>(got[k], 0);
             if (m_options.afterPiece)
                 m_options.afterPiece(total);
         };
@@ -221,12 +228,42 @@ private:
                 waiting(k + 1);
             }
         }
-        if (failed)
+        if (std::any_of(got.begin(), got.end(), [](qint64 bytes) { return bytes < 0; }))
             return IndexReadError::ReadFailed;
-        // A file that shrank under the reader.
-        if (shortRead)
-            return IndexReadError::Changed;
+        // The bytes end in the first piece that came short. Bytes in a later one are from a
+        // file that was cut and written again under the reader.
+        qint64 end = size;
+        for (size_t k = 0; k < pieces; ++k) {
+            const qint64 offset = from + qint64(k) * pieceBytes;
+            if (end < size && got[k] > 0)
+                return IndexReadError::Changed;
+            if (end == size && got[k] < std::min(pieceBytes, size - offset))
+                end = offset + got[k];
+        }
+        size = end;
         return IndexReadError::None;
+    }
+
+    // A file may hold more than its size says: those of /proc say 0. Reads on to its end,
+    // growing `raw` as far as memory allows, so that one that never ends is refused.
+    IndexReadError readBeyond(ByteSource &source, UnitArray<char> &raw, qint64 &size)
+    {
+        // One byte into the slack tells, at the cost of one read, whether there is more.
+        qint64 room = 1;
+        for (;;) {
+            const qint64 got = source.readAt(size, raw.data() + size, room);
+            if (got < 0)
+                return IndexReadError::ReadFailed;
+            size += got;
+            if (got < room)
+                return IndexReadError::None;
+            room = std::max<qint64>(size, MinReadPieceBytes);
+            while (room > 1 && !fits(size + room, 0))
+                room /= 2;
+            if (!fits(size + room, 0))
+                return IndexReadError::TooLarge;
+            raw.resize(size_t(size + room + SlackBytes));
+        }
     }
 
     std::unique_ptr<LineStore> decode(UnitArray<char> raw, qint64 size)

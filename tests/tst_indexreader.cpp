@@ -6,10 +6,12 @@
 #include "workerpool.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "coresupport.h"
+#include "procindex.h"
 #include "testsupport.h"
 
 #if defined(Q_OS_LINUX)
@@ -26,6 +28,9 @@ private slots:
     void sameLinesWhateverThePieces_data();
     void sameLinesWhateverThePieces();
     void readsFilesOnDisk();
+    void readsPastTheReportedSize_data();
+    void readsPastTheReportedSize();
+    void readsAFileShorterThanItsReportedSize();
     void refusesWhatIsNotARegularFile();
     void refusesWhatMemoryCannotHold_data();
     void refusesWhatMemoryCannotHold();
@@ -163,6 +168,68 @@ void TestIndexReader::readsFilesOnDisk()
     QVERIFY(wide.lines->isUtf16());
     QCOMPARE(
         storeLines(*wide.lines), (QStringList {u"a.img:\u4E2D\u6587"_qs, u"b.img:\U0001F600"_qs}));
+}
+
+// What a file says its size is only sizes the first allocation: the text is read to its
+// end, and a file that would grow without end is stopped by the memory it may take.
+void TestIndexReader::readsPastTheReportedSize_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("a few lines") << QList<QByteArray> {"img_a.dds:tex_a\nimg_b.dds:tex_b",
+        "models/c.img"} << qint64(-1)
+                                 << true;
+    // More than the first step of growing the text, in arguments of 100 KB.
+    QList<QByteArray> large;
+    for (int piece = 0; piece < 12; ++piece) {
+        QByteArray lines;
+        for (int line = 0; lines.size() < 100000; ++line)
+            lines += "p" + QByteArray::number(piece) + "/i" + QByteArray::number(line) + ".img:t\n";
+        large.append(lines + "last_" + QByteArray::number(piece) + ".img");
+    }
+    QTest::newRow("more than 1 MiB") << large << qint64(-1) << true;
+    QTest::newRow("more than the memory allowed") << large << qint64(256 << 10) << false;
+}
+
+void TestIndexReader::readsPastTheReportedSize()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("files of /proc are Linux's");
+#endif
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+    const ProcIndex index(pieces);
+    QVERIFY(index.started());
+    QCOMPARE(QFileInfo(index.path()).size(), 0);
+    WorkerPool pool(4);
+    IndexReadOptions options;
+    options.pool = &pool;
+    options.memoryLimit = limit;
+    const IndexReadResult read = readIndexFile(index.path(), options);
+    if (!fits) {
+        QCOMPARE(read.error, IndexReadError::TooLarge);
+        return;
+    }
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), index.lines());
+}
+
+// Files of /sys say 4096 bytes and hold fewer: they end where their text ends.
+void TestIndexReader::readsAFileShorterThanItsReportedSize()
+{
+    const QString path = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("no /sys here");
+    const QByteArray text = file.readAll();
+    QVERIFY(QFileInfo(path).size() > text.size());
+    const IndexReadResult read = readIndexFile(path);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), storeLines(*readIndexBytes(text).lines));
+    QCOMPARE(read.lines->size(), 1);
 }
 
 void TestIndexReader::refusesWhatIsNotARegularFile()

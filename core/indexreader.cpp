@@ -4,6 +4,7 @@
 #include "linesplitter.h"
 #include "linestorewriter.h"
 #include "memorypolicy.h"
+#include "textscan.h"
 #include "utf8.h"
 #include "workerpool.h"
 
@@ -352,6 +353,7 @@ private:
             });
         }
         text[0] = u'\n'; // the BOM
+        replaceLoneSurrogates(text, units);
         qsizetype length = units;
         // Half a unit at the end is a character that did not decode.
         if (size % 2)
@@ -359,9 +361,50 @@ private:
         return LineStoreWriter::create(true, std::move(raw), length);
     }
 
+    // A surrogate that is not half of a pair is no character: it becomes U+FFFD, as bytes
+    // that do not decode do. The pieces run side by side; each is told the units just
+    // outside it as they were before any piece wrote.
+    void replaceLoneSurrogates(char16_t *text, qsizetype units)
+    {
+        const qsizetype grain
+            = std::max<qsizetype>(MinSplitGrain, units / (pool().threadCount() * 4) + 1);
+        const size_t pieces = size_t((units + grain - 1) / grain);
+        std::vector<char16_t> before(pieces);
+        std::vector<char16_t> after(pieces);
+        for (size_t k = 0; k < pieces; ++k) {
+            const qsizetype begin = qsizetype(k) * grain;
+            before[k] = begin > 0 ? text[begin - 1] : u'\n';
+            after[k] = begin + grain < units ? text[begin + grain] : u'\n';
+        }
+        pool().run(pieces, [&](size_t k) {
+            const qsizetype begin = qsizetype(k) * grain;
+            replaceLoneSurrogates(
+                text + begin, text + std::min(units, begin + grain), before[k], after[k]);
+        });
+    }
+
+    static void replaceLoneSurrogates(
+        char16_t *const from, char16_t *const end, char16_t previous, char16_t next)
+    {
+        const auto nextSurrogate
+            = [&](char16_t *at) { return from + (findSurrogate(at, end) - from); };
+        for (char16_t *p = nextSurrogate(from); p < end;) {
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(*p)) {
+                if (QChar::isLowSurrogate(p + 1 < end ? p[1] : next))
+                    length = 2;
+                else
+                    *p = QChar::ReplacementCharacter;
+            } else if (p != from || !QChar::isHighSurrogate(previous)) {
+                *p = QChar::ReplacementCharacter;
+            }
+            p = nextSurrogate(std::min(p + length, end));
+        }
+    }
+
     // Each code unit becomes one or two UTF-16 units, in place: never more bytes than it
-    // had. Qt 6.4 turns a value past U+10FFFF into two unrelated units; it is no
-    // character, so it becomes U+FFFD. A surrogate value stays one unit, as in UTF-16.
+    // had. Qt 6.4 turns a value past U+10FFFF into two unrelated units, and a surrogate
+    // value would pair with the next: neither is a character, so each becomes U+FFFD.
     static std::unique_ptr<LineStore> fromUtf32(UnitArray<char> raw, qint64 size, bool littleEndian)
     {
         char16_t *out = reinterpret_cast<char16_t *>(raw.data());
@@ -371,7 +414,7 @@ private:
                                                 : qFromBigEndian<quint32>(bytes + at);
             if (at == 0) {
                 *out++ = u'\n'; // the BOM
-            } else if (value > QChar::LastValidCodePoint) {
+            } else if (value > QChar::LastValidCodePoint || QChar::isSurrogate(value)) {
                 *out++ = QChar::ReplacementCharacter;
             } else if (QChar::requiresSurrogates(value)) {
                 *out++ = QChar::highSurrogate(value);

@@ -27,6 +27,7 @@ private slots:
     void acceptedLines();
     void sameLinesWhateverThePieces_data();
     void sameLinesWhateverThePieces();
+    void surrogatesWhereverThePiecesMeet();
     void readsFilesOnDisk();
     void readsPastTheReportedSize_data();
     void readsPastTheReportedSize();
@@ -75,6 +76,36 @@ void TestIndexReader::acceptedLines_data()
     QTest::newRow("UTF-16 BE BOM")
         << QByteArray("\xFE\xFF") + utf16(u"é:1\nb\u20AC"_qs, QSysInfo::BigEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
+    // A surrogate that is not half of a pair is no character.
+    const QString halves = u"a"_qs + QChar(0xD800) + u"b\n"_qs + QChar(0xDC00)
+        + u"c\n\U0001F600\n"_qs + QChar(0xDE00) + QChar(0xD83D) + u"\nend"_qs + QChar(0xDBFF);
+    const QStringList replaced {
+        u"a\uFFFDb"_qs, u"\uFFFDc"_qs, u"\U0001F600"_qs, u"\uFFFD\uFFFD"_qs, u"end\uFFFD"_qs};
+    QTest::newRow("UTF-16 LE lone surrogates become U+FFFD")
+        << QByteArray("\xFF\xFE") + utf16(halves, QSysInfo::LittleEndian) << replaced;
+    QTest::newRow("UTF-16 BE lone surrogates become U+FFFD")
+        << QByteArray("\xFE\xFF") + utf16(halves, QSysInfo::BigEndian) << replaced;
+    QTest::newRow("UTF-16 high surrogate, then half a unit")
+        << QByteArray("\xFF\xFEz\x00\x3D\xD8\x01", 7) << QStringList {u"z\uFFFD\uFFFD"_qs};
+    const auto utf32 = [](std::initializer_list<char32_t> values, QSysInfo::Endian endian) {
+        QByteArray bytes;
+        for (char32_t value : values) {
+            for (int i = 0; i < 4; ++i) {
+                const int shift = endian == QSysInfo::LittleEndian ? 8 * i : 8 * (3 - i);
+                bytes.append(char(value >> shift & 0xFF));
+            }
+        }
+        return bytes;
+    };
+    // Surrogate values, even two that would make a pair, and values past U+10FFFF.
+    const std::initializer_list<char32_t> values {0xFEFF, 'a', 0xD83D, 0xDE00, '\n', 0xDC00, 'b',
+        '\n', 0x1F600, 0x110000, 0xFFFFFFFF, '\n', 0xD800};
+    const QStringList decoded {
+        u"a\uFFFD\uFFFD"_qs, u"\uFFFDb"_qs, u"\U0001F600\uFFFD\uFFFD"_qs, u"\uFFFD"_qs};
+    QTest::newRow("UTF-32 LE surrogate and out-of-range values")
+        << utf32(values, QSysInfo::LittleEndian) << decoded;
+    QTest::newRow("UTF-32 BE surrogate and out-of-range values")
+        << utf32(values, QSysInfo::BigEndian) << decoded;
 #ifndef Q_OS_WIN
     QTest::newRow("U+FEFF after the start is text") << QByteArray("a\n\xEF\xBB\xBF"
                                                                   "b")
@@ -128,6 +159,24 @@ void TestIndexReader::sameLinesWhateverThePieces()
             QCOMPARE(storeLines(*read.lines), whole);
         }
     }
+}
+
+// Large UTF-16 text is checked for lone surrogates in pieces side by side: a pair across
+// two pieces stays a pair, a lone half at either side of a meeting becomes U+FFFD. Seven
+// units a line put the meetings at every place in a line.
+void TestIndexReader::surrogatesWhereverThePiecesMeet()
+{
+    const QString line = u"x\U0001F600"_qs + QChar(0xD800) + u"y"_qs + QChar(0xDC00) + u"\n"_qs;
+    QCOMPARE(line.size(), 7);
+    const int lines = 600000;
+    const QByteArray bytes
+        = QByteArray("\xFF\xFE") + utf16(line, QSysInfo::LittleEndian).repeated(lines);
+    WorkerPool pool(4);
+    IndexReadOptions options;
+    options.pool = &pool;
+    const IndexReadResult read = readIndexBytes(bytes, options);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), QStringList(lines, u"x\U0001F600\uFFFDy\uFFFD"_qs));
 }
 
 void TestIndexReader::readsFilesOnDisk()

@@ -257,9 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IndexLoadResult whole = loadIndexBytes(bytes, *setting.collation, poolOf(1));
     check(whole.ok(), "reader refused a small input");
 
-    // The same bytes split in small pieces over several threads.
+    // The same bytes split in small pieces over several threads; in long inputs the pieces
+    // grow with the text, so that a run stays short and its pieces still meet inside lines.
     IndexReadOptions options;
-    options.splitGrain = 1 + (header[0] & 7);
+    options.splitGrain = (1 + (header[0] & 7)) * (1 + bytes.size() / 4096);
     const int threads = (header[0] >> 3 & 3) == 0 ? 2 : 7;
     const IndexLoadResult spread
         = loadIndexBytes(bytes, *setting.collation, poolOf(threads), options);

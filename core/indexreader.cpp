@@ -378,12 +378,13 @@ private:
         }
         pool().run(pieces, [&](size_t k) {
             const qsizetype begin = qsizetype(k) * grain;
-            replaceLoneSurrogates(
+            replaceLoneSurrogatesIn(
                 text + begin, text + std::min(units, begin + grain), before[k], after[k]);
         });
     }
 
-    static void replaceLoneSurrogates(
+    // The same in [from, end), with the units just before and after it.
+    static void replaceLoneSurrogatesIn(
         char16_t *const from, char16_t *const end, char16_t previous, char16_t next)
     {
         const auto nextSurrogate

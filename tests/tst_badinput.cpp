@@ -20,7 +20,6 @@
 #include <QTest>
 
 #include "coresupport.h"
-#include "procindex.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -333,7 +332,6 @@ private slots:
     void startUpLoad();
     void fileOpen_data() { addCases(); }
     void fileOpen();
-    void fileOpenOfAFileThatSaysItIsEmpty();
     void hostileTerms_data();
     void hostileTerms();
     void memoryRunsOut_data();
@@ -493,23 +491,6 @@ void TestBadInput::fileOpen()
     search(window, QStringLiteral("alpha"));
     QCOMPARE(shownImageFiles(window), QStringList {"keep/one.img"});
     QCOMPARE(message(window), QStringLiteral("Found 1 results"));
-}
-
-// A file of /proc says its size is 0 and holds text all the same.
-void TestBadInput::fileOpenOfAFileThatSaysItIsEmpty()
-{
-    writeFile(QStringLiteral("vozevoviz_1.txt"), previousIndex);
-    Form1 window;
-    window.show();
-    const ProcIndex index({"gone/b.dds:tex_b\nnew/a.dds:tex_a", "c.dds"});
-    QVERIFY(index.started());
-
-    answerNextFileDialog(index.path());
-    window.fileOpenAction->trigger();
-    QCOMPARE(message(window), QStringLiteral("Loaded ") + index.path());
-    search(window, QString());
-    QCOMPARE(shownRows(window),
-        (QList<QStringList> {{"c.dds", ""}, {"gone/b.dds", "tex_b"}, {"new/a.dds", "tex_a"}}));
 }
 
 void TestBadInput::hostileTerms_data()

@@ -4,6 +4,7 @@
 #include "linesplitter.h"
 #include "linestorewriter.h"
 #include "memorypolicy.h"
+#include "textscan.h"
 #include "utf8.h"
 #include "workerpool.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -137,23 +139,37 @@ public:
             m_ownPool.emplace(1);
     }
 
-    IndexReadResult read(ByteSource &source, qint64 size)
+    // `reportedSize` is what the file says it holds: the first allocation is made for it,
+    // and the bytes are read to wherever they end, before it or after it.
+    IndexReadResult read(ByteSource &source, qint64 reportedSize)
     {
-        if (!fits(size, 0))
+        if (!fits(reportedSize, 0))
             return failure(IndexReadError::TooLarge);
-        UnitArray<char> raw(size_t(size + SlackBytes));
+        UnitArray<char> raw(size_t(reportedSize + SlackBytes));
         // Before reading it all, judge the line count by the first piece, so that a file
         // that can never fit is refused before most of it is read.
-        const qint64 probe = std::min<qint64>(size, 1 << 20);
-        if (source.readAt(0, raw.data(), probe) != probe)
-            return failure(IndexReadError::Changed);
-        const qint64 expectedLines
-            = probe > 0 ? qint64(double(countLineEnds(raw.data(), probe)) / probe * size) : 0;
-        if (!fits(size, expectedLines))
-            return failure(IndexReadError::TooLarge);
-        const IndexReadError readError = readAll(source, raw.data(), size, probe);
-        if (readError != IndexReadError::None)
-            return failure(readError);
+        const qint64 probe = std::min<qint64>(reportedSize, 1 << 20);
+        qint64 size = source.readAt(0, raw.data(), probe);
+        if (size < 0)
+            return failure(IndexReadError::ReadFailed);
+        qint64 expectedLines = 0;
+        if (size == probe) {
+            expectedLines = probe > 0
+                ? qint64(double(countLineEnds(raw.data(), probe)) / probe * reportedSize)
+                : 0;
+            if (!fits(reportedSize, expectedLines))
+                return failure(IndexReadError::TooLarge);
+            size = reportedSize;
+            IndexReadError readError = readAll(source, raw.data(), size, probe);
+            // Only a read that reached the reported size may find more behind it.
+            if (readError == IndexReadError::None && size == reportedSize)
+                readError = readBeyond(source, raw, size);
+            if (readError != IndexReadError::None)
+                return failure(readError);
+        }
+        // A file that held other than it said: its lines are counted, not judged.
+        if (size != reportedSize)
+            expectedLines = countLineEnds(raw.data(), size);
         report(0.6);
 
         std::unique_ptr<LineStore> store = decode(std::move(raw), size, expectedLines);
@@ -194,24 +210,20 @@ private:
         return std::count(bytes, bytes + size, '\n') + std::count(bytes, bytes + size, '\r');
     }
 
-    IndexReadError readAll(ByteSource &source, char *into, qint64 size, qint64 from)
+    // Reads [from, size) in pieces, in parallel where the source allows; a file that holds
+    // less than that ends where its bytes end, and `size` becomes that end.
+    IndexReadError readAll(ByteSource &source, char *into, qint64 &size, qint64 from)
     {
         const qint64 rest = size - from;
         const qint64 pieceBytes = std::clamp<qint64>(
             rest / (qint64(pool().threadCount()) * 2) + 1, MinReadPieceBytes, MaxReadPieceBytes);
         const size_t pieces = size_t((rest + pieceBytes - 1) / pieceBytes);
-        std::atomic<bool> shortRead {false};
-        std::atomic<bool> failed {false};
+        std::vector<qint64> got(pieces);
         std::atomic<qint64> readSoFar {from};
         const auto readPiece = [&](size_t k) {
             const qint64 offset = from + qint64(k) * pieceBytes;
-            const qint64 length = std::min(pieceBytes, size - offset);
-            const qint64 got = source.readAt(offset, into + offset, length);
-            if (got < 0)
-                failed = true;
-            else if (got < length)
-                shortRead = true;
-            const qint64 total = readSoFar += std::max<qint64>(got, 0);
+            got[k] = source.readAt(offset, into + offset, std::min(pieceBytes, size - offset));
+            const qint64 total = readSoFar += std::max<qint64>(got[k], 0);
             if (m_options.afterPiece)
                 m_options.afterPiece(total);
         };
@@ -224,12 +236,42 @@ private:
                 waiting(k + 1);
             }
         }
-        if (failed)
+        if (std::any_of(got.begin(), got.end(), [](qint64 bytes) { return bytes < 0; }))
             return IndexReadError::ReadFailed;
-        // A file that shrank under the reader.
-        if (shortRead)
-            return IndexReadError::Changed;
+        // The bytes end in the first piece that came short. Bytes in a later one are from a
+        // file that was cut and written again under the reader.
+        qint64 end = size;
+        for (size_t k = 0; k < pieces; ++k) {
+            const qint64 offset = from + qint64(k) * pieceBytes;
+            if (end < size && got[k] > 0)
+                return IndexReadError::Changed;
+            if (end == size && got[k] < std::min(pieceBytes, size - offset))
+                end = offset + got[k];
+        }
+        size = end;
         return IndexReadError::None;
+    }
+
+    // A file may hold more than its size says: those of /proc say 0. Reads on to its end,
+    // growing `raw` as far as memory allows, so that one that never ends is refused.
+    IndexReadError readBeyond(ByteSource &source, UnitArray<char> &raw, qint64 &size)
+    {
+        // One byte into the slack tells, at the cost of one read, whether there is more.
+        qint64 room = 1;
+        for (;;) {
+            const qint64 got = source.readAt(size, raw.data() + size, room);
+            if (got < 0)
+                return IndexReadError::ReadFailed;
+            size += got;
+            if (got < room)
+                return IndexReadError::None;
+            room = std::max<qint64>(size, MinReadPieceBytes);
+            while (room > 1 && !fits(size + room, 0))
+                room /= 2;
+            if (!fits(size + room, 0))
+                return IndexReadError::TooLarge;
+            raw.resize(size_t(size + room + SlackBytes));
+        }
     }
 
     // Null when the text it would decode to cannot fit beside the file.
@@ -335,6 +377,7 @@ private:
             });
         }
         text[0] = u'\n'; // the BOM
+        replaceLoneSurrogates(text, units);
         qsizetype length = units;
         // Half a unit at the end is a character that did not decode.
         if (size % 2)
@@ -342,9 +385,51 @@ private:
         return LineStoreWriter::create(true, std::move(raw), length);
     }
 
+    // A surrogate that is not half of a pair is no character: it becomes U+FFFD, as bytes
+    // that do not decode do. The pieces run side by side; each is told the units just
+    // outside it as they were before any piece wrote.
+    void replaceLoneSurrogates(char16_t *text, qsizetype units)
+    {
+        const qsizetype grain
+            = std::max<qsizetype>(MinSplitGrain, units / (pool().threadCount() * 4) + 1);
+        const size_t pieces = size_t((units + grain - 1) / grain);
+        std::vector<char16_t> before(pieces);
+        std::vector<char16_t> after(pieces);
+        for (size_t k = 0; k < pieces; ++k) {
+            const qsizetype begin = qsizetype(k) * grain;
+            before[k] = begin > 0 ? text[begin - 1] : u'\n';
+            after[k] = begin + grain < units ? text[begin + grain] : u'\n';
+        }
+        pool().run(pieces, [&](size_t k) {
+            const qsizetype begin = qsizetype(k) * grain;
+            replaceLoneSurrogatesIn(
+                text + begin, text + std::min(units, begin + grain), before[k], after[k]);
+        });
+    }
+
+    // The same in [from, end), with the units just before and after it.
+    static void replaceLoneSurrogatesIn(
+        char16_t *const from, char16_t *const end, char16_t previous, char16_t next)
+    {
+        const auto nextSurrogate
+            = [&](char16_t *at) { return from + (findSurrogate(at, end) - from); };
+        for (char16_t *p = nextSurrogate(from); p < end;) {
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(*p)) {
+                if (QChar::isLowSurrogate(p + 1 < end ? p[1] : next))
+                    length = 2;
+                else
+                    *p = QChar::ReplacementCharacter;
+            } else if (p != from || !QChar::isHighSurrogate(previous)) {
+                *p = QChar::ReplacementCharacter;
+            }
+            p = nextSurrogate(std::min(p + length, end));
+        }
+    }
+
     // Each code unit becomes one or two UTF-16 units, in place: never more bytes than it
-    // had. Qt 6.4 turns a value past U+10FFFF into two unrelated units; it is no
-    // character, so it becomes U+FFFD. A surrogate value stays one unit, as in UTF-16.
+    // had. Qt 6.4 turns a value past U+10FFFF into two unrelated units, and a surrogate
+    // value would pair with the next: neither is a character, so each becomes U+FFFD.
     static std::unique_ptr<LineStore> fromUtf32(UnitArray<char> raw, qint64 size, bool littleEndian)
     {
         char16_t *out = reinterpret_cast<char16_t *>(raw.data());
@@ -354,7 +439,7 @@ private:
                                                 : qFromBigEndian<quint32>(bytes + at);
             if (at == 0) {
                 *out++ = u'\n'; // the BOM
-            } else if (value > QChar::LastValidCodePoint) {
+            } else if (value > QChar::LastValidCodePoint || QChar::isSurrogate(value)) {
                 *out++ = QChar::ReplacementCharacter;
             } else if (QChar::requiresSurrogates(value)) {
                 *out++ = QChar::highSurrogate(value);

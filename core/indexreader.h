@@ -48,7 +48,8 @@ struct IndexReadResult
 // Reads an index file: decoded in the system's 8-bit encoding unless a UTF-8, UTF-16 or
 // UTF-32 byte-order mark says otherwise (bytes that do not decode become U+FFFD), split
 // at LF, CR LF and lone CR, keeping every line that is not empty and holds no "//". The
-// file must stay as it was from the open to the last byte read.
+// file is read to its end, whatever size it reports (those of /proc report 0), and must
+// stay as it was from the open to the last byte read.
 IndexReadResult readIndexFile(const QString &path, const IndexReadOptions &options = {});
 
 // The same rules over bytes already in memory.

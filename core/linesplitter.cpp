@@ -18,9 +18,10 @@ public:
         , m_size(size)
     { }
 
-    // The first line start at or after `at`, or the end of the text. A line starts at 0
-    // and after each line end; the LF of a CR LF belongs to the CR.
-    qsizetype firstStartFrom(qsizetype at) const
+    // The first line start at or after `at`, or `limit` when no line ends before it: the
+    // scan stops there, so that pieces inside one long line do not each read to its end.
+    // A line starts at 0 and after each line end; the LF of a CR LF belongs to the CR.
+    qsizetype firstStartFrom(qsizetype at, qsizetype limit) const
     {
         if (at <= 0)
             return 0;
@@ -31,7 +32,8 @@ public:
             return at;
         if (before == '\r')
             return m_text[at] == '\n' ? at + 1 : at;
-        return after(findLineEnd<Char>(m_text + at, m_text + m_size) - m_text);
+        const Char *const lineEnd = findLineEnd<Char>(m_text + at, m_text + limit);
+        return lineEnd == m_text + limit ? limit : after(lineEnd - m_text);
     }
 
     // Calls visit(start, end, comment) for each line that starts in [start, to); returns
@@ -91,7 +93,7 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
         Piece &piece = pieces[k];
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
-        piece.firstStart = splitter.firstStartFrom(from);
+        piece.firstStart = splitter.firstStartFrom(from, piece.end);
         // Counted on the thread's own: neighbouring pieces share cache lines.
         qsizetype lines = 0;
         splitter.forEachLine(

@@ -103,6 +103,24 @@ template<typename Char> const Char *findLineEndOrComment(const Char *p, const Ch
     return end;
 }
 
+const char16_t *findSurrogate(const char16_t *p, const char16_t *end)
+{
+#ifdef OXBROOK_HAVE_SSE2
+    const __m128i range = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogates = _mm_set1_epi16(short(0xD800));
+    for (; end - p >= 8; p += 8) {
+        const __m128i hit = _mm_cmpeq_epi16(_mm_and_si128(load(p), range), surrogates);
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(hit)))
+            return p + countTrailingZeros(mask) / 2;
+    }
+#endif
+    for (; p < end; ++p) {
+        if ((*p & 0xF800) == 0xD800)
+            return p;
+    }
+    return end;
+}
+
 namespace {
 
 // The critical factorization of a needle (Crochemore and Perrin): the split point of the

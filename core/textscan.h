@@ -16,6 +16,9 @@ template<typename Char>
 const Char *findFirstOf(
     const Char *from, const Char *end, char16_t a, char16_t b, char16_t c, char16_t d);
 
+// The first UTF-16 surrogate (U+D800 to U+DFFF) in [from, end), or end.
+const char16_t *findSurrogate(const char16_t *from, const char16_t *end);
+
 // Finds a fixed, non-empty needle: exact units. Candidates are found by comparing the
 // first and the last unit of many positions at once; when checking them costs far more
 // than the text scanned, as it can for long needles in repetitive text, the search goes

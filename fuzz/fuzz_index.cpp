@@ -73,7 +73,7 @@ WorkerPool &poolOf(int threads)
 // What the reader should see in the bytes: a UTF-8, UTF-16 or UTF-32 byte-order mark
 // picks the encoding and is dropped; otherwise UTF-8 (the local 8-bit encoding on every
 // Unix system Qt runs on). Nothing is lost: a byte that is no character becomes U+FFFD,
-// and so does an incomplete code unit at the end.
+// and so do a surrogate that is not half of a pair and an incomplete code unit at the end.
 QString referenceDecode(QByteArrayView bytes)
 {
     const auto startsWith = [&](const char *mark, qsizetype length) {
@@ -91,13 +91,13 @@ QString referenceDecode(QByteArrayView bytes)
             char32_t value = 0;
             for (int i = 0; i < 4; ++i)
                 value |= char32_t(uchar(bytes[at + i])) << (little ? 8 * i : 8 * (3 - i));
-            if (value > 0x10FFFF)
+            if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
                 text.append(QChar::ReplacementCharacter);
             else if (QChar::requiresSurrogates(value))
                 text.append(QChar(QChar::highSurrogate(value)))
                     .append(QChar(QChar::lowSurrogate(value)));
             else
-                text.append(QChar(char16_t(value))); // a lone surrogate stays, as in UTF-16
+                text.append(QChar(char16_t(value)));
         }
         return text;
     }
@@ -111,6 +111,12 @@ QString referenceDecode(QByteArrayView bytes)
             const char16_t low = uchar(bytes[at + (little ? 0 : 1)]);
             const char16_t high = uchar(bytes[at + (little ? 1 : 0)]);
             text.append(QChar(char16_t(high << 8 | low)));
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            else if (text[i].isSurrogate())
+                text[i] = QChar::ReplacementCharacter;
         }
         return text;
     }
@@ -251,9 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const IndexLoadResult whole = loadIndexBytes(bytes, *setting.collation, poolOf(1));
     check(whole.ok(), "reader refused a small input");
 
-    // The same bytes split in small pieces over several threads.
+    // The same bytes split in small pieces over several threads; in long inputs the pieces
+    // grow with the text, so that a run stays short and its pieces still meet inside lines.
     IndexReadOptions options;
-    options.splitGrain = 1 + (header[0] & 7);
+    options.splitGrain = (1 + (header[0] & 7)) * (1 + bytes.size() / 4096);
     const int threads = (header[0] >> 3 & 3) == 0 ? 2 : 7;
     const IndexLoadResult spread
         = loadIndexBytes(bytes, *setting.collation, poolOf(threads), options);

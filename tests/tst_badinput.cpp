@@ -116,20 +116,21 @@ Content contentOf(Case kind)
             {QString("caf") + bad + ".img:t" + bad + "x", QString("x") + bad + bad + "y",
                 QString(2, bad) + ":z", QString("last") + bad}};
     case Case::Utf16LoneSurrogates: {
-        // Unpaired halves stay as they are, so a search can still find them.
+        // Unpaired halves are no characters: each becomes U+FFFD, a pair stays.
         const QString text = "a.img:" + units({0xD800}) + "\nb" + units({0xDC00}) + ":t\r\npair"
             + units({0xD83D, 0xDE00}) + "\nend" + units({0xDBFF});
         return {"\xFF\xFE" + utf16le(text),
-            {"a.img:" + units({0xD800}), "b" + units({0xDC00}) + ":t",
-                "pair" + units({0xD83D, 0xDE00}), "end" + units({0xDBFF})}};
+            {QString("a.img:") + bad, QString("b") + bad + ":t", "pair" + units({0xD83D, 0xDE00}),
+                QString("end") + bad}};
     }
     case Case::Utf16OddLastByte:
         return {raw("\xFE\xFF\0a\0:\0b\0\n\0cx"), {"a:b", QString("c") + bad}};
     case Case::Utf32BadValues:
-        // A value past U+10FFFF, then a last unit cut short.
-        return {"\xFF\xFE" + QByteArray(2, '\0') + utf32le({'a', ':', 0x110000, '\n', 'b'})
-                + raw("\x01\x02"),
-            {QString("a:") + bad, QString("b") + bad}};
+        // A value past U+10FFFF, surrogate values that would pair, then a last unit cut
+        // short.
+        return {"\xFF\xFE" + QByteArray(2, '\0')
+                + utf32le({'a', ':', 0x110000, '\n', 0xD83D, 0xDE00, '\n', 'b'}) + raw("\x01\x02"),
+            {QString("a:") + bad, QString(2, bad), QString("b") + bad}};
     case Case::Empty:
         return {QByteArray(), {}};
     case Case::CommentsOnly:
@@ -362,7 +363,8 @@ void TestBadInput::addCases()
     row("invalid UTF-8 and stray Latin-1", Case::InvalidUtf8, true);
     row("UTF-16 with unpaired surrogates", Case::Utf16LoneSurrogates, true);
     row("UTF-16 with an odd last byte", Case::Utf16OddLastByte, true);
-    row("UTF-32 with a value past U+10FFFF and a cut unit", Case::Utf32BadValues, true);
+    row("UTF-32 with values past U+10FFFF or of surrogates, and a cut unit", Case::Utf32BadValues,
+        true);
     row("100 MB in one line", Case::HugeLine, true);
     row("empty file", Case::Empty, true);
     row("comments only", Case::CommentsOnly, true);
@@ -524,8 +526,10 @@ void TestBadInput::hostileTerms_data()
     const QByteArray surrogates = "\xFF\xFE"
         + utf16le("lone.img:" + units({0xD800}) + "\npair.img:" + units({0xD83D, 0xDE00})
             + "\nplain.img:z\n");
-    QTest::newRow("lone high surrogate")
-        << surrogates << units({0xD800}) << QStringList {"lone.img"};
+    QTest::newRow("lone high surrogate, found as U+FFFD")
+        << surrogates << replacement << QStringList {"lone.img"};
+    QTest::newRow("lone high surrogate, nowhere")
+        << surrogates << units({0xD800}) << QStringList {};
     // Terms match code units, so half of a pair finds the line that holds the pair.
     QTest::newRow("high half of a pair")
         << surrogates << units({0xD83D}) << QStringList {"pair.img"};

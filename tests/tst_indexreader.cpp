@@ -6,10 +6,12 @@
 #include "workerpool.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "coresupport.h"
+#include "procindex.h"
 #include "testsupport.h"
 
 #if defined(Q_OS_LINUX)
@@ -25,7 +27,11 @@ private slots:
     void acceptedLines();
     void sameLinesWhateverThePieces_data();
     void sameLinesWhateverThePieces();
+    void surrogatesWhereverThePiecesMeet();
     void readsFilesOnDisk();
+    void readsPastTheReportedSize_data();
+    void readsPastTheReportedSize();
+    void readsAFileShorterThanItsReportedSize();
     void refusesWhatIsNotARegularFile();
     void refusesWhatMemoryCannotHold_data();
     void refusesWhatMemoryCannotHold();
@@ -70,6 +76,36 @@ void TestIndexReader::acceptedLines_data()
     QTest::newRow("UTF-16 BE BOM")
         << QByteArray("\xFE\xFF") + utf16(u"é:1\nb\u20AC"_qs, QSysInfo::BigEndian)
         << QStringList {u"é:1"_qs, u"b€"_qs};
+    // A surrogate that is not half of a pair is no character.
+    const QString halves = u"a"_qs + QChar(0xD800) + u"b\n"_qs + QChar(0xDC00)
+        + u"c\n\U0001F600\n"_qs + QChar(0xDE00) + QChar(0xD83D) + u"\nend"_qs + QChar(0xDBFF);
+    const QStringList replaced {
+        u"a\uFFFDb"_qs, u"\uFFFDc"_qs, u"\U0001F600"_qs, u"\uFFFD\uFFFD"_qs, u"end\uFFFD"_qs};
+    QTest::newRow("UTF-16 LE lone surrogates become U+FFFD")
+        << QByteArray("\xFF\xFE") + utf16(halves, QSysInfo::LittleEndian) << replaced;
+    QTest::newRow("UTF-16 BE lone surrogates become U+FFFD")
+        << QByteArray("\xFE\xFF") + utf16(halves, QSysInfo::BigEndian) << replaced;
+    QTest::newRow("UTF-16 high surrogate, then half a unit")
+        << QByteArray("\xFF\xFEz\x00\x3D\xD8\x01", 7) << QStringList {u"z\uFFFD\uFFFD"_qs};
+    const auto utf32 = [](std::initializer_list<char32_t> values, QSysInfo::Endian endian) {
+        QByteArray bytes;
+        for (char32_t value : values) {
+            for (int i = 0; i < 4; ++i) {
+                const int shift = endian == QSysInfo::LittleEndian ? 8 * i : 8 * (3 - i);
+                bytes.append(char(value >> shift & 0xFF));
+            }
+        }
+        return bytes;
+    };
+    // Surrogate values, even two that would make a pair, and values past U+10FFFF.
+    const std::initializer_list<char32_t> values {0xFEFF, 'a', 0xD83D, 0xDE00, '\n', 0xDC00, 'b',
+        '\n', 0x1F600, 0x110000, 0xFFFFFFFF, '\n', 0xD800};
+    const QStringList decoded {
+        u"a\uFFFD\uFFFD"_qs, u"\uFFFDb"_qs, u"\U0001F600\uFFFD\uFFFD"_qs, u"\uFFFD"_qs};
+    QTest::newRow("UTF-32 LE surrogate and out-of-range values")
+        << utf32(values, QSysInfo::LittleEndian) << decoded;
+    QTest::newRow("UTF-32 BE surrogate and out-of-range values")
+        << utf32(values, QSysInfo::BigEndian) << decoded;
 #ifndef Q_OS_WIN
     QTest::newRow("U+FEFF after the start is text") << QByteArray("a\n\xEF\xBB\xBF"
                                                                   "b")
@@ -125,6 +161,24 @@ void TestIndexReader::sameLinesWhateverThePieces()
     }
 }
 
+// Large UTF-16 text is checked for lone surrogates in pieces side by side: a pair across
+// two pieces stays a pair, a lone half at either side of a meeting becomes U+FFFD. Seven
+// units a line put the meetings at every place in a line.
+void TestIndexReader::surrogatesWhereverThePiecesMeet()
+{
+    const QString line = u"x\U0001F600"_qs + QChar(0xD800) + u"y"_qs + QChar(0xDC00) + u"\n"_qs;
+    QCOMPARE(line.size(), 7);
+    const int lines = 600000;
+    const QByteArray bytes
+        = QByteArray("\xFF\xFE") + utf16(line, QSysInfo::LittleEndian).repeated(lines);
+    WorkerPool pool(4);
+    IndexReadOptions options;
+    options.pool = &pool;
+    const IndexReadResult read = readIndexBytes(bytes, options);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), QStringList(lines, u"x\U0001F600\uFFFDy\uFFFD"_qs));
+}
+
 void TestIndexReader::readsFilesOnDisk()
 {
     QTemporaryDir dir;
@@ -163,6 +217,68 @@ void TestIndexReader::readsFilesOnDisk()
     QVERIFY(wide.lines->isUtf16());
     QCOMPARE(
         storeLines(*wide.lines), (QStringList {u"a.img:\u4E2D\u6587"_qs, u"b.img:\U0001F600"_qs}));
+}
+
+// What a file says its size is only sizes the first allocation: the text is read to its
+// end, and a file that would grow without end is stopped by the memory it may take.
+void TestIndexReader::readsPastTheReportedSize_data()
+{
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("a few lines") << QList<QByteArray> {"img_a.dds:tex_a\nimg_b.dds:tex_b",
+        "models/c.img"} << qint64(-1)
+                                 << true;
+    // More than the first step of growing the text, in arguments of 100 KB.
+    QList<QByteArray> large;
+    for (int piece = 0; piece < 12; ++piece) {
+        QByteArray lines;
+        for (int line = 0; lines.size() < 100000; ++line)
+            lines += "p" + QByteArray::number(piece) + "/i" + QByteArray::number(line) + ".img:t\n";
+        large.append(lines + "last_" + QByteArray::number(piece) + ".img");
+    }
+    QTest::newRow("more than 1 MiB") << large << qint64(-1) << true;
+    QTest::newRow("more than the memory allowed") << large << qint64(256 << 10) << false;
+}
+
+void TestIndexReader::readsPastTheReportedSize()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("files of /proc are Linux's");
+#endif
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(qint64, limit);
+    QFETCH(bool, fits);
+    const ProcIndex index(pieces);
+    QVERIFY(index.started());
+    QCOMPARE(QFileInfo(index.path()).size(), 0);
+    WorkerPool pool(4);
+    IndexReadOptions options;
+    options.pool = &pool;
+    options.memoryLimit = limit;
+    const IndexReadResult read = readIndexFile(index.path(), options);
+    if (!fits) {
+        QCOMPARE(read.error, IndexReadError::TooLarge);
+        return;
+    }
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), index.lines());
+}
+
+// Files of /sys say 4096 bytes and hold fewer: they end where their text ends.
+void TestIndexReader::readsAFileShorterThanItsReportedSize()
+{
+    const QString path = QStringLiteral("/sys/devices/system/cpu/online");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        QSKIP("no /sys here");
+    const QByteArray text = file.readAll();
+    QVERIFY(QFileInfo(path).size() > text.size());
+    const IndexReadResult read = readIndexFile(path);
+    QVERIFY(read.ok());
+    QCOMPARE(storeLines(*read.lines), storeLines(*readIndexBytes(text).lines));
+    QCOMPARE(read.lines->size(), 1);
 }
 
 void TestIndexReader::refusesWhatIsNotARegularFile()

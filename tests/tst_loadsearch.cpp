@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "procindex.h"
 #include "testsupport.h"
 #include "windowsupport.h"
 
@@ -67,6 +68,7 @@ private slots:
     void orderFollowsTheLanguage();
     void fileOpen_data();
     void fileOpen();
+    void fileOpenOfAFileThatSaysItIsEmpty();
     void rowsSurviveALaterLoad();
     void longFieldsAreShownCut();
 
@@ -322,6 +324,26 @@ void TestLoadSearch::fileOpen()
     QCOMPARE(::message(window), message.contains("%1") ? message.arg(folder) : message);
     ::search(window, QString());
     QCOMPARE(::message(window), searchFinds);
+}
+
+// A file of /proc says its size is 0 and holds text all the same.
+void TestLoadSearch::fileOpenOfAFileThatSaysItIsEmpty()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("files of /proc are Linux's");
+#endif
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    Form1 window;
+    window.show();
+    const ProcIndex index({"gone/b.dds:tex_b\nnew/a.dds:tex_a", "c.dds"});
+    QVERIFY(index.started());
+
+    answerNextFileDialog(index.path());
+    window.fileOpenAction->trigger();
+    QCOMPARE(::message(window), QStringLiteral("Loaded ") + index.path());
+    ::search(window, QString());
+    QCOMPARE(shownRows(window),
+        (QList<QStringList> {{"c.dds", ""}, {"gone/b.dds", "tex_b"}, {"new/a.dds", "tex_a"}}));
 }
 
 void TestLoadSearch::rowsSurviveALaterLoad()

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: MIT
+#include "letterruns.h"
+
+#include "fields.h"
+#include "linestore.h"
+#include "utf8.h"
+#include "workerpool.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// An order with more runs than this share of its lines keeps no table: the scan it falls
+// back to is what any order had before, and the table's memory stays small.
+constexpr qsizetype LinesPerRun = 64;
+constexpr qsizetype LinesPerPiece = 1 << 16;
+// How far ahead of its reading a line's start and text are asked for.
+constexpr qsizetype StartsAhead = 32;
+constexpr qsizetype TextAhead = 16;
+
+quint32 foldedUnit(char16_t unit)
+{
+    return QChar::isSurrogate(unit) ? unit : QChar::toCaseFolded(unit);
+}
+
+struct Run
+{
+    quint32 start;
+    quint32 letter;
+};
+
+template<typename Char>
+quint32 letterAt(const LineStore &lines, const Char *units, qsizetype line, int column)
+{
+    const Char *const begin = units + lines.lineStart(line);
+    const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
+    return LetterRuns::letterOf(
+        begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+}
+
+// The runs of order[first, last), or false when there are more than `most`.
+template<typename Char>
+bool runsIn(const LineStore &lines, const Char *units, int column, qsizetype first, qsizetype last,
+    qsizetype most, std::vector<Run> &runs)
+{
+    const quint32 *const order = lines.order(LineStore::Column(column));
+    for (qsizetype at = first; at < last; ++at) {
+        if (at + StartsAhead < last)
+            lines.fetchLineStart(order[at + StartsAhead]);
+        if (at + TextAhead < last)
+            prefetch(units + lines.lineStart(order[at + TextAhead]));
+        const quint32 letter = letterAt(lines, units, order[at], column);
+        if (runs.empty() || runs.back().letter != letter) {
+            if (qsizetype(runs.size()) == most)
+                return false;
+            runs.push_back({quint32(at), letter});
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+quint32 LetterRuns::letterOf(const uchar *units, qsizetype length)
+{
+    if (length == 0)
+        return EmptyText;
+    if (units[0] < 0x80)
+        return foldedUnit(units[0]);
+    // A sequence takes at most four bytes; the decoder says what the first one becomes.
+    const QString first = unitsToString(units, std::min<qsizetype>(length, 4));
+    return first.isEmpty() ? EmptyText : foldedUnit(first[0].unicode());
+}
+
+quint32 LetterRuns::letterOf(const char16_t *units, qsizetype length)
+{
+    return length == 0 ? EmptyText : foldedUnit(units[0]);
+}
+
+LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
+{
+    const qsizetype total = lines.size();
+    const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
+    const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
+    std::vector<std::vector<Run>> runs(pieces);
+    std::atomic<bool> tooMany {false};
+    pool.run(pieces, [&](size_t k) {
+        const qsizetype first = qsizetype(k) * LinesPerPiece;
+        const qsizetype last = std::min(total, first + LinesPerPiece);
+        const bool fits = lines.withUnits([&](const auto *units) {
+            return runsIn(lines, units, column, first, last, mostPerPiece, runs[k]);
+        });
+        if (!fits)
+            tooMany = true;
+    });
+    if (tooMany)
+        return;
+    for (const std::vector<Run> &piece : runs) {
+        for (const Run &run : piece) {
+            if (!m_letters.empty() && m_letters.back() == run.letter)
+                continue;
+            m_runsByLetter[run.letter].push_back(quint32(m_letters.size()));
+            m_starts.push_back(run.start);
+            m_letters.push_back(run.letter);
+        }
+    }
+    m_starts.push_back(quint32(total));
+}
+
+const std::vector<quint32> &LetterRuns::runsOf(quint32 letter) const
+{
+    static const std::vector<quint32> none;
+    const auto found = m_runsByLetter.find(letter);
+    return found == m_runsByLetter.end() ? none : found->second;
+}

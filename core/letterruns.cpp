@@ -3,6 +3,8 @@
 
 #include "fields.h"
 #include "linestore.h"
+#include "prefetch.h"
+#include "unitarray.h"
 #include "utf8.h"
 #include "workerpool.h"
 
@@ -17,42 +19,47 @@ namespace {
 // back to is what any order had before, and the table's memory stays small.
 constexpr qsizetype LinesPerRun = 64;
 constexpr qsizetype LinesPerPiece = 1 << 16;
-// How far ahead of its reading a line's start and text are asked for.
-constexpr qsizetype StartsAhead = 32;
-constexpr qsizetype TextAhead = 16;
+// How far ahead of its reading a line's letter is asked for.
+constexpr qsizetype LettersAhead = 32;
 
-quint32 foldedUnit(char16_t unit)
+quint16 foldedUnit(char16_t unit)
 {
-    return QChar::isSurrogate(unit) ? unit : QChar::toCaseFolded(unit);
+    return QChar::isSurrogate(unit) ? unit : quint16(QChar::toCaseFolded(unit));
 }
 
 struct Run
 {
     quint32 start;
-    quint32 letter;
+    quint16 letter;
 };
 
-template<typename Char>
-quint32 letterAt(const LineStore &lines, const Char *units, qsizetype line, int column)
+// Every line's letter in `column`, read in file order: the text is read front to back,
+// and the order's pass then reads two bytes a line at random rather than the text.
+UnitArray<quint16> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
 {
-    const Char *const begin = units + lines.lineStart(line);
-    const FieldBounds bounds = fieldBounds(begin, units + lines.lineStart(line + 1));
-    return LetterRuns::letterOf(
-        begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+    UnitArray<quint16> letters(size_t(lines.size()));
+    pool.forRanges(size_t(lines.size()), size_t(LinesPerPiece), [&](size_t first, size_t last) {
+        lines.withUnits([&](const auto *units) {
+            for (size_t line = first; line < last; ++line) {
+                const auto *const begin = units + lines.lineStart(qsizetype(line));
+                const FieldBounds bounds
+                    = fieldBounds(begin, units + lines.lineStart(qsizetype(line) + 1));
+                letters[line] = LetterRuns::letterOf(
+                    begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+            }
+        });
+    });
+    return letters;
 }
 
 // The runs of order[first, last), or false when there are more than `most`.
-template<typename Char>
-bool runsIn(const LineStore &lines, const Char *units, int column, qsizetype first, qsizetype last,
+bool runsIn(const quint32 *order, const quint16 *letters, qsizetype first, qsizetype last,
     qsizetype most, std::vector<Run> &runs)
 {
-    const quint32 *const order = lines.order(LineStore::Column(column));
     for (qsizetype at = first; at < last; ++at) {
-        if (at + StartsAhead < last)
-            lines.fetchLineStart(order[at + StartsAhead]);
-        if (at + TextAhead < last)
-            prefetch(units + lines.lineStart(order[at + TextAhead]));
-        const quint32 letter = letterAt(lines, units, order[at], column);
+        if (at + LettersAhead < last)
+            prefetch(letters + order[at + LettersAhead]);
+        const quint16 letter = letters[order[at]];
         if (runs.empty() || runs.back().letter != letter) {
             if (qsizetype(runs.size()) == most)
                 return false;
@@ -64,7 +71,7 @@ bool runsIn(const LineStore &lines, const Char *units, int column, qsizetype fir
 
 } // namespace
 
-quint32 LetterRuns::letterOf(const uchar *units, qsizetype length)
+quint16 LetterRuns::letterOf(const uchar *units, qsizetype length)
 {
     if (length == 0)
         return EmptyText;
@@ -75,7 +82,7 @@ quint32 LetterRuns::letterOf(const uchar *units, qsizetype length)
     return first.isEmpty() ? EmptyText : foldedUnit(first[0].unicode());
 }
 
-quint32 LetterRuns::letterOf(const char16_t *units, qsizetype length)
+quint16 LetterRuns::letterOf(const char16_t *units, qsizetype length)
 {
     return length == 0 ? EmptyText : foldedUnit(units[0]);
 }
@@ -83,6 +90,8 @@ quint32 LetterRuns::letterOf(const char16_t *units, qsizetype length)
 LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
 {
     const qsizetype total = lines.size();
+    const UnitArray<quint16> letters = lettersInFileOrder(lines, column, pool);
+    const quint32 *const order = lines.order(LineStore::Column(column));
     const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
     const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
     std::vector<std::vector<Run>> runs(pieces);
@@ -90,10 +99,7 @@ LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
     pool.run(pieces, [&](size_t k) {
         const qsizetype first = qsizetype(k) * LinesPerPiece;
         const qsizetype last = std::min(total, first + LinesPerPiece);
-        const bool fits = lines.withUnits([&](const auto *units) {
-            return runsIn(lines, units, column, first, last, mostPerPiece, runs[k]);
-        });
-        if (!fits)
+        if (!runsIn(order, letters.data(), first, last, mostPerPiece, runs[k]))
             tooMany = true;
     });
     if (tooMany)
@@ -110,7 +116,7 @@ LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
     m_starts.push_back(quint32(total));
 }
 
-const std::vector<quint32> &LetterRuns::runsOf(quint32 letter) const
+const std::vector<quint32> &LetterRuns::runsOf(quint16 letter) const
 {
     static const std::vector<quint32> none;
     const auto found = m_runsByLetter.find(letter);

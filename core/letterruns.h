@@ -16,10 +16,11 @@ class LetterRuns
 {
 public:
     // A text's letter: its first UTF-16 unit case-folded, as a case-blind comparison of
-    // two texts folds it (a surrogate stays as it is); EmptyText for a text with none.
-    static constexpr quint32 EmptyText = 0x10000;
-    static quint32 letterOf(const uchar *units, qsizetype length);
-    static quint32 letterOf(const char16_t *units, qsizetype length);
+    // two texts folds it (a surrogate stays as it is). An empty text has EmptyText, as
+    // has one that starts with NUL: that letter alone never tells that a text starts so.
+    static constexpr quint16 EmptyText = 0;
+    static quint16 letterOf(const uchar *units, qsizetype length);
+    static quint16 letterOf(const char16_t *units, qsizetype length);
 
     // No table: an order whose letters change too often to be worth one.
     LetterRuns() = default;
@@ -30,12 +31,12 @@ public:
     // Where a run starts in the order; runStart(runCount()) is the number of lines.
     quint32 runStart(qsizetype run) const { return m_starts[size_t(run)]; }
     // The runs of texts that start with `letter`, first to last.
-    const std::vector<quint32> &runsOf(quint32 letter) const;
+    const std::vector<quint32> &runsOf(quint16 letter) const;
 
 private:
     std::vector<quint32> m_starts;
-    std::vector<quint32> m_letters;
-    std::unordered_map<quint32, std::vector<quint32>> m_runsByLetter;
+    std::vector<quint16> m_letters;
+    std::unordered_map<quint16, std::vector<quint32>> m_runsByLetter;
 };
 
 #endif // LETTERRUNS_H

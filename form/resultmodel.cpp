@@ -8,7 +8,6 @@
 #include "workerpool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <tuple>
 #include <utility>
@@ -243,7 +242,7 @@ bool ResultModel::hasLetterRuns(int column) const
     return column == m_sortColumn && m_lines->letterRuns(LineStore::Column(column)).isValid();
 }
 
-std::vector<ResultModel::RowRange> ResultModel::rowsWithLetter(int column, quint32 letter) const
+std::vector<ResultModel::RowRange> ResultModel::rowsWithLetter(int column, quint16 letter) const
 {
     const int rows = rowCount();
     if (!hasLetterRuns(column))
@@ -297,8 +296,9 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
     const int rows = rowCount();
     if (rows == 0 || prefix.isEmpty() || column < 0 || column >= LineStore::ColumnCount)
         return -1;
-    const std::vector<RowRange> ranges = rowsWithLetter(
-        column, LetterRuns::letterOf(reinterpret_cast<const char16_t *>(prefix.utf16()), 1));
+    const quint16 letter
+        = LetterRuns::letterOf(reinterpret_cast<const char16_t *>(prefix.utf16()), 1);
+    const std::vector<RowRange> ranges = rowsWithLetter(column, letter);
     // The rows from `from` on, then wrapping round to those before it.
     const int start = std::clamp(from, 0, rows - 1);
     std::vector<RowRange> walk;
@@ -311,7 +311,7 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
             walk.push_back({range.begin, std::min(range.end, start)});
     }
     // A letter's rows are the answer; a longer prefix is looked for among them.
-    if (prefix.size() == 1 && hasLetterRuns(column))
+    if (prefix.size() == 1 && letter != LetterRuns::EmptyText && hasLetterRuns(column))
         return walk.empty() ? -1 : walk.front().begin;
     return firstRowStartingWith(walk, column, prefix);
 }
@@ -319,39 +319,53 @@ int ResultModel::findRowStartingWith(int column, const QString &prefix, int from
 int ResultModel::firstRowStartingWith(
     const std::vector<RowRange> &walk, int column, const QString &prefix) const
 {
-    // Rows sorted by this column keep a prefix together, so the row sought is most often
-    // among the next few.
-    constexpr qsizetype NearbyRows = 4096;
     std::vector<qsizetype> walked {0};
     for (const RowRange &range : walk)
         walked.push_back(walked.back() + (range.end - range.begin));
     const auto rowAt = [&](qsizetype step) {
-        const size_t range
-            = size_t(std::upper_bound(walked.begin(), walked.end(), step) - walked.begin() - 1);
-        return walk[range].begin + int(step - walked[range]);
+        const auto range = std::upper_bound(walked.cbegin(), walked.cend(), step) - 1;
+        return walk[size_t(range - walked.cbegin())].begin + int(step - *range);
     };
     const qsizetype steps = walked.back();
+    // Rows sorted by this column keep a prefix together, so the row sought is most often
+    // among the next few.
+    constexpr qsizetype NearbyRows = 4096;
     for (qsizetype step = 0; step < std::min(steps, NearbyRows); ++step) {
         if (startsWith(lineAt(rowAt(step)), column, prefix))
             return rowAt(step);
     }
-    // The rest in blocks spread over the pool: the first block with one wins, and blocks
-    // after one that has found it stop.
+    if (steps <= NearbyRows)
+        return -1;
+    // Otherwise the lines that start so, read in file order: in the order of the rows they
+    // would be read all over the text.
+    const LineStore &lines = *m_lines;
+    constexpr qsizetype LinesPerPiece = 64 * 1024;
+    LineSet starting(lines.size());
+    const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
+    m_pool.run(size_t(pieces), [&](size_t k) {
+        const qsizetype first = qsizetype(k) * LinesPerPiece;
+        for (qsizetype line = first; line < std::min(lines.size(), first + LinesPerPiece); ++line) {
+            if (startsWith(line, column, prefix))
+                starting.words()[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
+        }
+    });
+    // Then the first of the rest of the rows whose line is one of them: rows are read in
+    // blocks spread over the pool, and the first block with one wins.
     constexpr qsizetype BlockRows = 1 << 16;
-    const qsizetype blocks
-        = (std::max<qsizetype>(steps - NearbyRows, 0) + BlockRows - 1) / BlockRows;
-    std::atomic<qsizetype> firstFound {steps};
+    const qsizetype blocks = (steps - NearbyRows + BlockRows - 1) / BlockRows;
+    std::vector<qsizetype> found(size_t(blocks), -1);
     m_pool.run(size_t(blocks), [&](size_t k) {
         const qsizetype begin = NearbyRows + qsizetype(k) * BlockRows;
-        const qsizetype end = std::min(steps, begin + BlockRows);
-        for (qsizetype step = begin; step < end && step < firstFound.load(); ++step) {
-            if (startsWith(lineAt(rowAt(step)), column, prefix)) {
-                qsizetype seen = firstFound.load();
-                while (step < seen && !firstFound.compare_exchange_weak(seen, step)) { }
+        for (qsizetype step = begin; step < std::min(steps, begin + BlockRows); ++step) {
+            if (starting.contains(lineAt(rowAt(step)))) {
+                found[k] = step;
                 return;
             }
         }
     });
-    const qsizetype found = firstFound.load();
-    return found < steps ? rowAt(found) : -1;
+    for (const qsizetype step : found) {
+        if (step >= 0)
+            return rowAt(step);
+    }
+    return -1;
 }

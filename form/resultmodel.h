@@ -72,7 +72,7 @@ private:
     bool hasLetterRuns(int column) const;
     // The rows whose text in `column` may start with `letter`, top to bottom: those of its
     // runs where the list follows the column's order, else every row.
-    std::vector<RowRange> rowsWithLetter(int column, quint32 letter) const;
+    std::vector<RowRange> rowsWithLetter(int column, quint16 letter) const;
     // For a list of some of the lines: the row where each run of `runs` starts.
     const quint32 *filteredRunRows(const LetterRuns &runs) const;
     // The first row of `walk`, taken in turn, whose text in `column` starts with `prefix`.

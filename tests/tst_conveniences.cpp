@@ -192,10 +192,11 @@ int plainRowStartingWith(const ResultModel &model, int column, const QString &pr
 }
 
 // What a user may type: the first letters of the texts of every `stride`th row, in either
-// case, and a few that start nothing.
+// case, and a few more.
 QStringList typedPrefixes(const ResultModel &model, int stride)
 {
-    QStringList prefixes {QStringLiteral("zq"), QStringLiteral("\u00AD"), QStringLiteral(":")};
+    QStringList prefixes {
+        QStringLiteral("zq"), QStringLiteral("\u00AD"), QStringLiteral(":"), QStringLiteral("aB")};
     for (int row = 0; row < model.rowCount(); row += stride) {
         for (int column = 0; column < 2; ++column) {
             const QString text = model.text(row, column);
@@ -474,6 +475,11 @@ void TestConveniences::typeAheadAgreesWithAPlainScan_data()
                       "a.img:\xC3\n\xC3"
                       "b.img:\xE2\x84\n\xEF\xBF\xBD.img:x\nx.img:\xFF\n")
         << QStringLiteral("C");
+    QByteArray farRows;
+    for (int i = 0; i < 4500; ++i)
+        farRows += "a" + QByteArray::number(i) + ".img:b" + QByteArray::number(i % 7) + "\n";
+    farRows += "AB_far.img:ab\nab_far.img:Ab\n";
+    QTest::newRow("rows far beyond the next few") << farRows << QStringLiteral("C");
     QTest::newRow("starts that change at every row")
         << ignoredStarts(600) << QStringLiteral("en_US");
 }
@@ -493,7 +499,7 @@ void TestConveniences::typeAheadAgreesWithAPlainScan()
         searchFor(window, term);
         const int rows = model.rowCount();
         // Every row of a small list; of a large one, rows spread over it.
-        const int stride = rows > 60 ? 97 : 1;
+        const int stride = rows > 60 ? rows / 8 : 1;
         const QStringList prefixes = typedPrefixes(model, stride);
         QList<int> froms {-1, 0, 1, rows / 2, rows - 1, rows};
         for (int row = 0; row < rows; row += stride)

@@ -4,6 +4,7 @@
 #include "fields.h"
 #include "linestore.h"
 #include "prefetch.h"
+#include "textscan.h"
 #include "unitarray.h"
 #include "utf8.h"
 #include "workerpool.h"
@@ -33,6 +34,28 @@ struct Run
     quint16 letter;
 };
 
+bool endsField(char16_t unit)
+{
+    return unit == FieldSeparator || unit == NoteSeparator || unit == u'\r' || unit == u'\n';
+}
+
+// The letter of field `column` of the line [begin, end). A field's first character is
+// told by its first four units at most: the units that end a field are ASCII, and so never
+// part of a sequence, so what follows the field changes nothing.
+template<typename Char> quint16 letterOfField(const Char *begin, const Char *end, int column)
+{
+    if (column != 0) {
+        const Char *const separator
+            = findFirstOf<Char>(begin, end, FieldSeparator, NoteSeparator, u'\r', u'\n');
+        if (separator == end || *separator != FieldSeparator)
+            return LetterRuns::EmptyText;
+        begin = separator + 1;
+    }
+    if (begin == end || endsField(*begin))
+        return LetterRuns::EmptyText;
+    return LetterRuns::letterOf(begin, std::min<qsizetype>(end - begin, 4));
+}
+
 // Every line's letter in `column`, read in file order: the text is read front to back,
 // and the order's pass then reads two bytes a line at random rather than the text.
 UnitArray<quint16> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
@@ -41,11 +64,8 @@ UnitArray<quint16> lettersInFileOrder(const LineStore &lines, int column, Worker
     pool.forRanges(size_t(lines.size()), size_t(LinesPerPiece), [&](size_t first, size_t last) {
         lines.withUnits([&](const auto *units) {
             for (size_t line = first; line < last; ++line) {
-                const auto *const begin = units + lines.lineStart(qsizetype(line));
-                const FieldBounds bounds
-                    = fieldBounds(begin, units + lines.lineStart(qsizetype(line) + 1));
-                letters[line] = LetterRuns::letterOf(
-                    begin + bounds.begin(column), bounds.end(column) - bounds.begin(column));
+                letters[line] = letterOfField(units + lines.lineStart(qsizetype(line)),
+                    units + lines.lineStart(qsizetype(line) + 1), column);
             }
         });
     });

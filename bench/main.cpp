@@ -15,6 +15,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -243,6 +244,60 @@ int startUpIn(int argc, char *argv[])
     return 0;
 }
 
+// Prints "shown" the moment a widget of the window first paints.
+class FirstPaintSignal : public QObject
+{
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *const widget = qobject_cast<QWidget *>(watched);
+        if (!painted && event->type() == QEvent::Paint && widget
+            && qobject_cast<Form1 *>(widget->window())) {
+            painted = true;
+            std::printf("shown\n");
+            std::fflush(stdout);
+        }
+        return false;
+    }
+};
+
+// The program's start-up as startUpIn() makes it, telling when the window first paints.
+int windowShownIn(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (argc > 3)
+        QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
+    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    FirstPaintSignal signal;
+    app.installEventFilter(&signal);
+    Form1 window;
+    window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!signal.painted && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return 0;
+}
+
+// From starting the program in `folder` until its window first paints, in ms.
+double windowShownMs(const QString &folder, const QString &locale)
+{
+    QStringList arguments {QStringLiteral("--window-shown-in"), folder};
+    if (!locale.isEmpty())
+        arguments << locale;
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    while (!child.canReadLine() && child.waitForReadyRead(-1)) { }
+    const double shown = double(timer.nsecsElapsed()) / 1e6;
+    child.waitForFinished(-1);
+    return shown;
+}
+
 // What startUpIn() prints for `folder`: the peak and the final resident size, in MB.
 std::pair<double, double> startUpMemory(const QString &folder, const QString &locale)
 {
@@ -372,6 +427,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && qstrcmp(argv[1], "--start-up-in") == 0)
         return startUpIn(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--window-shown-in") == 0)
+        return windowShownIn(argc, argv);
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures Oxbrook on a synthetic index."));
@@ -412,6 +469,9 @@ int main(int argc, char *argv[])
     double peakMb = 0;
     for (int round = 0; round < std::min(rounds, 3); ++round)
         peakMb = std::max(peakMb, startUpMemory(folder.path(), localeName).first);
+    std::vector<double> windowShown;
+    for (int round = 0; round < std::min(rounds, 3); ++round)
+        windowShown.push_back(windowShownMs(folder.path(), localeName));
     QDir::setCurrent(folder.path());
 
     // Start-up: the window builds itself, loads the index, and shows.
@@ -544,6 +604,7 @@ int main(int argc, char *argv[])
         print("steal_pct",
             100 * (roundsEnd.stolen - roundsBegin.stolen) / (roundsEnd.total - roundsBegin.total));
     print("startup_ms", median(startup));
+    print("window_shown_ms", median(windowShown));
     for (const auto &[name, values] : figures)
         print(name.c_str(), median(values));
     print("search_1pct_hits", double(onePercentHits));

@@ -19,11 +19,9 @@
 namespace {
 
 // A load that takes longer than this shows its progress, painted before the window has
-// gone a third of a second without.
+// gone a third of a second without. At start-up it shows the window too, early enough
+// that with what the program does before the load the window is on screen within 300 ms.
 constexpr qint64 ShowProgressAfterMs = 200;
-// A start-up load that takes longer than this shows the window rather than leave the
-// screen blank until it ends.
-constexpr qint64 ShowWindowAfterMs = 250;
 
 QString failedToLoad(const QString &name)
 {
@@ -46,7 +44,7 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
-        if (window == LoadWindow::ShowWhenSlow && started.elapsed() >= ShowWindowAfterMs)
+        if (window == LoadWindow::ShowWhenSlow && started.elapsed() >= ShowProgressAfterMs)
             showDuringLoad();
         if (!isVisible() || started.elapsed() < ShowProgressAfterMs)
             return;

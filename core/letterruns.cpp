@@ -56,30 +56,44 @@ template<typename Char> quint16 letterOfField(const Char *begin, const Char *end
     return LetterRuns::letterOf(begin, std::min<qsizetype>(end - begin, 4));
 }
 
-// Every line's letter in `column`, read in file order: the text is read front to back,
-// and the order's pass then reads two bytes a line at random rather than the text.
-UnitArray<quint16> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
+// A line's letter in `column`, read from its text.
+quint16 letterOfLine(const LineStore &lines, qsizetype line, int column)
 {
-    UnitArray<quint16> letters(size_t(lines.size()));
+    return lines.withUnits([&](const auto *units) {
+        return letterOfField(
+            units + lines.lineStart(line), units + lines.lineStart(line + 1), column);
+    });
+}
+
+// Every line's letter in `column` where it is below OtherLetters, read in file order: the
+// text is read front to back, and the order's pass then reads a byte a line at random,
+// and the text only for the few other letters.
+constexpr quint8 OtherLetters = 0xFF;
+
+UnitArray<quint8> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
+{
+    UnitArray<quint8> letters(size_t(lines.size()));
     pool.forRanges(size_t(lines.size()), size_t(LinesPerPiece), [&](size_t first, size_t last) {
-        lines.withUnits([&](const auto *units) {
-            for (size_t line = first; line < last; ++line) {
-                letters[line] = letterOfField(units + lines.lineStart(qsizetype(line)),
-                    units + lines.lineStart(qsizetype(line) + 1), column);
-            }
-        });
+        for (size_t line = first; line < last; ++line) {
+            const quint16 letter = letterOfLine(lines, qsizetype(line), column);
+            letters[line] = quint8(std::min<quint16>(letter, OtherLetters));
+        }
     });
     return letters;
 }
 
-// The runs of order[first, last), or false when there are more than `most`.
-bool runsIn(const quint32 *order, const quint16 *letters, qsizetype first, qsizetype last,
-    qsizetype most, std::vector<Run> &runs)
+// The runs of the order's positions [first, last), or false when there are more than
+// `most`.
+bool runsIn(const LineStore &lines, int column, const quint8 *letters, qsizetype first,
+    qsizetype last, qsizetype most, std::vector<Run> &runs)
 {
+    const quint32 *const order = lines.order(LineStore::Column(column));
     for (qsizetype at = first; at < last; ++at) {
         if (at + LettersAhead < last)
             prefetch(letters + order[at + LettersAhead]);
-        const quint16 letter = letters[order[at]];
+        const quint32 line = order[at];
+        const quint16 letter
+            = letters[line] == OtherLetters ? letterOfLine(lines, line, column) : letters[line];
         if (runs.empty() || runs.back().letter != letter) {
             if (qsizetype(runs.size()) == most)
                 return false;
@@ -110,8 +124,7 @@ quint16 LetterRuns::letterOf(const char16_t *units, qsizetype length)
 LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
 {
     const qsizetype total = lines.size();
-    const UnitArray<quint16> letters = lettersInFileOrder(lines, column, pool);
-    const quint32 *const order = lines.order(LineStore::Column(column));
+    const UnitArray<quint8> letters = lettersInFileOrder(lines, column, pool);
     const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
     const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
     std::vector<std::vector<Run>> runs(pieces);
@@ -119,7 +132,7 @@ LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
     pool.run(pieces, [&](size_t k) {
         const qsizetype first = qsizetype(k) * LinesPerPiece;
         const qsizetype last = std::min(total, first + LinesPerPiece);
-        if (!runsIn(order, letters.data(), first, last, mostPerPiece, runs[k]))
+        if (!runsIn(lines, column, letters.data(), first, last, mostPerPiece, runs[k]))
             tooMany = true;
     });
     if (tooMany)

@@ -46,6 +46,28 @@ decltype(auto) withField(const LineStore &lines, qsizetype line, int column, Fun
     });
 }
 
+// Whether the image file of `line` starts with the ASCII `prefix`, ignoring case: the
+// image file starts the line, so an ASCII start is told without looking for where the
+// field ends. 1 or 0 for a sure answer, -1 for none.
+int imageFileStartsWith(const LineStore &lines, qsizetype line, const QString &prefix)
+{
+    return lines.withUnits([&](const auto *units) {
+        const auto *const begin = units + lines.lineStart(line);
+        const auto *const lineEnd = units + lines.lineStart(line + 1);
+        for (qsizetype i = 0;; ++i) {
+            if (i == prefix.size())
+                return 1;
+            const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
+            if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r' || unit == u'\n')
+                return 0;
+            if (unit >= 0x80)
+                return -1;
+            if (asciiLower(unit) != asciiLower(prefix[i].unicode()))
+                return 0;
+        }
+    });
+}
+
 } // namespace
 
 ResultModel::ResultModel(WorkerPool &pool, QObject *parent)
@@ -214,6 +236,10 @@ bool ResultModel::startsWith(qsizetype line, int column, const QString &prefix) 
     const LineStore &lines = *m_lines;
     const bool asciiPrefix
         = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (asciiPrefix && column == LineStore::ImageFileColumn) {
+        if (const int sure = imageFileStartsWith(lines, line, prefix); sure >= 0)
+            return sure == 1;
+    }
     return withField(lines, line, column, [&](const auto *field, qsizetype fieldLength) {
         // Most texts start in ASCII, where ignoring case is a matter of one bit; the first
         // unit beyond it leaves the comparison to QString.

@@ -9,13 +9,13 @@
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "windowshown.h"
 #include "workerpool.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -242,60 +242,6 @@ int startUpIn(int argc, char *argv[])
     QCoreApplication::processEvents();
     std::printf("%.3f %.3f\n", statusMb("VmHWM:"), statusMb("VmRSS:"));
     return 0;
-}
-
-// Prints "shown" the moment a widget of the window first paints.
-class FirstPaintSignal : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *const widget = qobject_cast<QWidget *>(watched);
-        if (!painted && event->type() == QEvent::Paint && widget
-            && qobject_cast<Form1 *>(widget->window())) {
-            painted = true;
-            std::printf("shown\n");
-            std::fflush(stdout);
-        }
-        return false;
-    }
-};
-
-// The program's start-up as startUpIn() makes it, telling when the window first paints.
-int windowShownIn(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    if (argc > 3)
-        QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
-    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
-    FirstPaintSignal signal;
-    app.installEventFilter(&signal);
-    Form1 window;
-    window.show();
-    QElapsedTimer waited;
-    waited.start();
-    while (!signal.painted && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return 0;
-}
-
-// From starting the program in `folder` until its window first paints, in ms.
-double windowShownMs(const QString &folder, const QString &locale)
-{
-    QStringList arguments {QStringLiteral("--window-shown-in"), folder};
-    if (!locale.isEmpty())
-        arguments << locale;
-    QProcess child;
-    QElapsedTimer timer;
-    timer.start();
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    while (!child.canReadLine() && child.waitForReadyRead(-1)) { }
-    const double shown = double(timer.nsecsElapsed()) / 1e6;
-    child.waitForFinished(-1);
-    return shown;
 }
 
 // What startUpIn() prints for `folder`: the peak and the final resident size, in MB.

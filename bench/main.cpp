@@ -9,6 +9,7 @@
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "windowshown.h"
 #include "workerpool.h"
 
 #include <QApplication>
@@ -372,6 +373,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc >= 3 && qstrcmp(argv[1], "--start-up-in") == 0)
         return startUpIn(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--window-shown-in") == 0)
+        return windowShownIn(argc, argv);
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures Oxbrook on a synthetic index."));
@@ -412,6 +415,9 @@ int main(int argc, char *argv[])
     double peakMb = 0;
     for (int round = 0; round < std::min(rounds, 3); ++round)
         peakMb = std::max(peakMb, startUpMemory(folder.path(), localeName).first);
+    std::vector<double> windowShown;
+    for (int round = 0; round < std::min(rounds, 3); ++round)
+        windowShown.push_back(windowShownMs(folder.path(), localeName));
     QDir::setCurrent(folder.path());
 
     // Start-up: the window builds itself, loads the index, and shows.
@@ -544,6 +550,7 @@ int main(int argc, char *argv[])
         print("steal_pct",
             100 * (roundsEnd.stolen - roundsBegin.stolen) / (roundsEnd.total - roundsBegin.total));
     print("startup_ms", median(startup));
+    print("window_shown_ms", median(windowShown));
     for (const auto &[name, values] : figures)
         print(name.c_str(), median(values));
     print("search_1pct_hits", double(onePercentHits));

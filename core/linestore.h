@@ -2,6 +2,7 @@
 #ifndef LINESTORE_H
 #define LINESTORE_H
 
+#include "letterruns.h"
 #include "prefetch.h"
 #include "unitarray.h"
 
@@ -58,6 +59,9 @@ public:
     // collation the store was ranked with, then by the other column's, then in file order.
     const quint32 *order(Column column) const { return m_orders[column].data(); }
 
+    // Each column's order cut into runs of texts that start with the same letter.
+    const LetterRuns &letterRuns(Column column) const { return m_letterRuns[column]; }
+
     // Padding after the text, so that vector loads may read a little past its end.
     static constexpr qsizetype PaddingBytes = 64;
 
@@ -82,6 +86,7 @@ private:
     UnitArray<quint32> m_starts; // size() + 1 entries
     std::vector<Segment> m_segments {{0, 0}};
     UnitArray<quint32> m_orders[ColumnCount];
+    LetterRuns m_letterRuns[ColumnCount];
 };
 
 using LineStorePtr = std::shared_ptr<const LineStore>;

@@ -5,9 +5,11 @@
 #include "linestore.h"
 
 #include <memory>
+#include <utility>
 
 // The steps of a load that build a LineStore: the reader puts the text in, the splitter
-// the line starts, the ranking the orders. Nothing else writes to a store.
+// the line starts, the ranking the orders, the loader the letter runs of the orders. Nothing else
+// writes to a store.
 class LineStoreWriter
 {
 public:
@@ -19,6 +21,10 @@ public:
     static void setLines(LineStore &store, UnitArray<quint32> starts,
         std::vector<LineStore::Segment> segments, qsizetype lineCount);
     static void setOrder(LineStore &store, LineStore::Column column, UnitArray<quint32> order);
+    static void setLetterRuns(LineStore &store, LineStore::Column column, LetterRuns runs)
+    {
+        store.m_letterRuns[column] = std::move(runs);
+    }
 
     using Segment = LineStore::Segment;
 };

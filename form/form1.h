@@ -76,9 +76,12 @@ private:
     void copyCell(int column);
     // Loads `path` as File > Open does once its dialog has given it.
     void openIndex(const QString &path);
+    // Whether a load that takes long shows the window, which is not yet on screen at start.
+    enum class LoadWindow { AsItIs, ShowWhenSlow };
     // Loads an index through the whole load, showing its progress on the status bar while
     // the window is on screen and the load takes long.
-    IndexLoadResult loadIndex(const QString &path);
+    IndexLoadResult loadIndex(const QString &path, LoadWindow window = LoadWindow::AsItIs);
+    void showDuringLoad();
 
     // Every slot's heavy work is spread over these threads, joined before the slot returns.
     std::unique_ptr<WorkerPool> m_pool;

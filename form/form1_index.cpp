@@ -9,7 +9,9 @@
 #include "resultview.h"
 #include "workerpool.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -17,7 +19,8 @@
 namespace {
 
 // A load that takes longer than this shows its progress, painted before the window has
-// gone a third of a second without.
+// gone a third of a second without. At start-up it shows the window too, early enough
+// that with what the program does before the load the window is on screen within 300 ms.
 constexpr qint64 ShowProgressAfterMs = 200;
 
 QString failedToLoad(const QString &name)
@@ -32,7 +35,7 @@ QString loaded(const QString &name)
 
 } // namespace
 
-IndexLoadResult Form1::loadIndex(const QString &path)
+IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
 {
     // The slot runs the whole load and returns only when it is done: no event is handled
     // meanwhile, so the bar is painted straight away rather than left to the event loop.
@@ -41,6 +44,8 @@ IndexLoadResult Form1::loadIndex(const QString &path)
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
+        if (window == LoadWindow::ShowWhenSlow && started.elapsed() >= ShowProgressAfterMs)
+            showDuringLoad();
         if (!isVisible() || started.elapsed() < ShowProgressAfterMs)
             return;
         if (!bar) {
@@ -59,13 +64,23 @@ IndexLoadResult Form1::loadIndex(const QString &path)
     return result;
 }
 
+void Form1::showDuringLoad()
+{
+    if (!isVisible())
+        show();
+    // The window needs the system's word that it is on screen before it can paint, and
+    // paints again wherever it is uncovered. Input waits in the queue until the load is
+    // over, so no key or click is acted on inside it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void Form1::loadDefaultData()
 {
     listView1->setSelectionMode(QAbstractItemView::SingleSelection);
     listView1->setAllColumnsShowFocus(true);
 
     dataFileName = QStringLiteral("vozevoviz_1.txt");
-    const IndexLoadResult result = loadIndex(dataFileName);
+    const IndexLoadResult result = loadIndex(dataFileName, LoadWindow::ShowWhenSlow);
     if (result.ok()) {
         dataLines = result.lines;
         statusBar()->showMessage(loaded(dataFileName));

@@ -2,12 +2,16 @@
 #include "resultmodel.h"
 
 #include "fields.h"
+#include "letterruns.h"
 #include "roworder.h"
 #include "utf8.h"
 #include "workerpool.h"
 
 #include <algorithm>
 #include <climits>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,28 @@ decltype(auto) withField(const LineStore &lines, qsizetype line, int column, Fun
     });
 }
 
+// Whether the image file of `line` starts with the ASCII `prefix`, ignoring case: the
+// image file starts the line, so an ASCII start is told without looking for where the
+// field ends. 1 or 0 for a sure answer, -1 for none.
+int imageFileStartsWith(const LineStore &lines, qsizetype line, const QString &prefix)
+{
+    return lines.withUnits([&](const auto *units) {
+        const auto *const begin = units + lines.lineStart(line);
+        const auto *const lineEnd = units + lines.lineStart(line + 1);
+        for (qsizetype i = 0;; ++i) {
+            if (i == prefix.size())
+                return 1;
+            const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
+            if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r' || unit == u'\n')
+                return 0;
+            if (unit >= 0x80)
+                return -1;
+            if (asciiLower(unit) != asciiLower(prefix[i].unicode()))
+                return 0;
+        }
+    });
+}
+
 } // namespace
 
 ResultModel::ResultModel(WorkerPool &pool, QObject *parent)
@@ -69,6 +95,7 @@ void ResultModel::setResults(LineStorePtr lines, LineSet found, const QString &t
 void ResultModel::orderRows()
 {
     m_filtered.reset();
+    m_runRows.clear();
     m_rows = nullptr;
     m_rowCount = 0;
     if (!m_lines)
@@ -212,100 +239,167 @@ void ResultModel::sort(int column, Qt::SortOrder order)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+bool ResultModel::startsWith(qsizetype line, int column, const QString &prefix) const
+{
+    const LineStore &lines = *m_lines;
+    const bool asciiPrefix
+        = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (asciiPrefix && column == LineStore::ImageFileColumn) {
+        if (const int sure = imageFileStartsWith(lines, line, prefix); sure >= 0)
+            return sure == 1;
+    }
+    return withField(lines, line, column, [&](const auto *field, qsizetype fieldLength) {
+        // Most texts start in ASCII, where ignoring case is a matter of one bit; the first
+        // unit beyond it leaves the comparison to QString.
+        if (asciiPrefix) {
+            qsizetype i = 0;
+            for (; i < prefix.size() && i < fieldLength && field[i] < 0x80; ++i) {
+                if (asciiLower(field[i]) != asciiLower(prefix[i].unicode()))
+                    return false;
+            }
+            if (i == prefix.size())
+                return true;
+            if (i == fieldLength)
+                return false;
+        }
+        // Enough units for the prefix in any case: UTF-8 needs at most three for a UTF-16
+        // unit, and case mapping may change the length a little.
+        const qsizetype wanted = prefix.size() * 3 + 8;
+        const qsizetype length = std::min(fieldLength, wanted);
+        return unitsToString(field, cutAt(field, length)).startsWith(prefix, Qt::CaseInsensitive);
+    });
+}
+
+bool ResultModel::hasLetterRuns(int column) const
+{
+    // Runs follow the column's own order: the rows of another column's order are all read.
+    return column == m_sortColumn && m_lines->letterRuns(LineStore::Column(column)).isValid();
+}
+
+std::vector<ResultModel::RowRange> ResultModel::rowsWithLetter(int column, quint16 letter) const
+{
+    const int rows = rowCount();
+    if (!hasLetterRuns(column))
+        return {{0, rows}};
+    const LetterRuns &runs = m_lines->letterRuns(LineStore::Column(column));
+    const quint32 *const runRows = m_found.isAll() ? nullptr : filteredRunRows(runs);
+    const auto rowOf
+        = [&](qsizetype run) { return qsizetype(runRows ? runRows[run] : runs.runStart(run)); };
+    std::vector<RowRange> ranges;
+    for (const quint32 run : runs.runsOf(letter)) {
+        qsizetype begin = rowOf(run);
+        qsizetype end = rowOf(run + 1);
+        if (m_sortOrder == Qt::DescendingOrder)
+            std::tie(begin, end) = std::pair(m_rowCount - end, m_rowCount - begin);
+        begin = std::min<qsizetype>(begin, rows);
+        end = std::min<qsizetype>(end, rows);
+        if (begin < end)
+            ranges.push_back({int(begin), int(end)});
+    }
+    if (m_sortOrder == Qt::DescendingOrder)
+        std::reverse(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+const quint32 *ResultModel::filteredRunRows(const LetterRuns &runs) const
+{
+    if (m_runRows.empty()) {
+        // How many of the found lines come before each run: one pass over the order, once
+        // for a list, and only once a letter is typed in it.
+        const quint32 *const order = m_lines->order(LineStore::Column(m_sortColumn));
+        const qsizetype runCount = runs.runCount();
+        std::vector<quint32> inRun(size_t(runCount) + 1, 0);
+        m_pool.forRanges(size_t(runCount), 1, [&](size_t first, size_t last) {
+            for (size_t run = first; run < last; ++run) {
+                quint32 found = 0;
+                for (quint32 at = runs.runStart(qsizetype(run));
+                     at < runs.runStart(qsizetype(run) + 1); ++at)
+                    found += m_found.contains(order[at]);
+                inRun[run + 1] = found;
+            }
+        });
+        for (size_t run = 1; run < inRun.size(); ++run)
+            inRun[run] += inRun[run - 1];
+        m_runRows = std::move(inRun);
+    }
+    return m_runRows.data();
+}
+
 int ResultModel::findRowStartingWith(int column, const QString &prefix, int from) const
 {
     const int rows = rowCount();
     if (rows == 0 || prefix.isEmpty() || column < 0 || column >= LineStore::ColumnCount)
         return -1;
-    const LineStore &lines = *m_lines;
-    const bool asciiPrefix
-        = std::all_of(prefix.cbegin(), prefix.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    // The image file starts the line: an ASCII start is told without looking for where
-    // the field ends. 1 or 0 for a sure answer, -1 for none.
-    const auto imageFileStartsWith = [&](qsizetype line) {
-        return lines.withUnits([&](const auto *units) {
-            const auto *const begin = units + lines.lineStart(line);
-            const auto *const lineEnd = units + lines.lineStart(line + 1);
-            for (qsizetype i = 0;; ++i) {
-                if (i == prefix.size())
-                    return 1;
-                const char16_t unit = begin + i < lineEnd ? begin[i] : u'\n';
-                if (unit == FieldSeparator || unit == NoteSeparator || unit == u'\r'
-                    || unit == u'\n')
-                    return 0;
-                if (unit >= 0x80)
-                    return -1;
-                if (asciiLower(unit) != asciiLower(prefix[i].unicode()))
-                    return 0;
-            }
-        });
-    };
-    const auto startsWith = [&](qsizetype line) {
-        if (asciiPrefix && column == LineStore::ImageFileColumn) {
-            if (const int sure = imageFileStartsWith(line); sure >= 0)
-                return sure == 1;
-        }
-        return withField(lines, line, column, [&](const auto *field, qsizetype fieldLength) {
-            // Most texts start in ASCII, where ignoring case is a matter of one bit; the
-            // first unit beyond it leaves the comparison to QString.
-            if (asciiPrefix) {
-                qsizetype i = 0;
-                for (; i < prefix.size() && i < fieldLength && field[i] < 0x80; ++i) {
-                    if (asciiLower(field[i]) != asciiLower(prefix[i].unicode()))
-                        return false;
-                }
-                if (i == prefix.size())
-                    return true;
-                if (i == fieldLength)
-                    return false;
-            }
-            // Enough units for the prefix in any case: UTF-8 needs at most three for a
-            // UTF-16 unit, and case mapping may change the length a little.
-            const qsizetype wanted = prefix.size() * 3 + 8;
-            const qsizetype length = std::min(fieldLength, wanted);
-            return unitsToString(field, cutAt(field, length))
-                .startsWith(prefix, Qt::CaseInsensitive);
-        });
-    };
+    const quint16 letter
+        = LetterRuns::letterOf(reinterpret_cast<const char16_t *>(prefix.utf16()), 1);
+    const std::vector<RowRange> ranges = rowsWithLetter(column, letter);
+    // The rows from `from` on, then wrapping round to those before it.
     const int start = std::clamp(from, 0, rows - 1);
+    std::vector<RowRange> walk;
+    for (const RowRange &range : ranges) {
+        if (range.end > start)
+            walk.push_back({std::max(range.begin, start), range.end});
+    }
+    for (const RowRange &range : ranges) {
+        if (range.begin < start)
+            walk.push_back({range.begin, std::min(range.end, start)});
+    }
+    // A letter's rows are the answer; a longer prefix is looked for among them.
+    if (prefix.size() == 1 && letter != LetterRuns::EmptyText && hasLetterRuns(column))
+        return walk.empty() ? -1 : walk.front().begin;
+    return firstRowStartingWith(walk, column, prefix);
+}
+
+int ResultModel::firstRowStartingWith(
+    const std::vector<RowRange> &walk, int column, const QString &prefix) const
+{
+    std::vector<qsizetype> walked {0};
+    for (const RowRange &range : walk)
+        walked.push_back(walked.back() + (range.end - range.begin));
+    const auto rowAt = [&](qsizetype step) {
+        const auto range = std::upper_bound(walked.cbegin(), walked.cend(), step) - 1;
+        return walk[size_t(range - walked.cbegin())].begin + int(step - *range);
+    };
+    const qsizetype steps = walked.back();
     // Rows sorted by this column keep a prefix together, so the row sought is most often
     // among the next few.
-    constexpr int NearbyRows = 4096;
-    for (int i = 0; i < std::min(rows, NearbyRows); ++i) {
-        const int row = int((qint64(start) + i) % rows);
-        if (startsWith(lineAt(row)))
-            return row;
+    constexpr qsizetype NearbyRows = 4096;
+    for (qsizetype step = 0; step < std::min(steps, NearbyRows); ++step) {
+        if (startsWith(lineAt(rowAt(step)), column, prefix))
+            return rowAt(step);
     }
+    if (steps <= NearbyRows)
+        return -1;
     // Otherwise the lines that start so, read in file order: in the order of the rows they
     // would be read all over the text.
+    const LineStore &lines = *m_lines;
     constexpr qsizetype LinesPerPiece = 64 * 1024;
     LineSet starting(lines.size());
     const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
     m_pool.run(size_t(pieces), [&](size_t k) {
         const qsizetype first = qsizetype(k) * LinesPerPiece;
         for (qsizetype line = first; line < std::min(lines.size(), first + LinesPerPiece); ++line) {
-            if (startsWith(line))
+            if (startsWith(line, column, prefix))
                 starting.words()[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
         }
     });
-    // Then the first row from `from` on, wrapping round, whose line is one of them: rows
-    // are read in blocks spread over the pool, and the first block with one wins.
-    constexpr int BlockRows = 1 << 16;
-    const int blocks = (rows + BlockRows - 1) / BlockRows;
-    std::vector<int> found(size_t(blocks), -1);
+    // Then the first of the rest of the rows whose line is one of them: rows are read in
+    // blocks spread over the pool, and the first block with one wins.
+    constexpr qsizetype BlockRows = 1 << 16;
+    const qsizetype blocks = (steps - NearbyRows + BlockRows - 1) / BlockRows;
+    std::vector<qsizetype> found(size_t(blocks), -1);
     m_pool.run(size_t(blocks), [&](size_t k) {
-        const int end = std::min(rows, (int(k) + 1) * BlockRows);
-        for (int i = int(k) * BlockRows; i < end; ++i) {
-            const int row = int((qint64(start) + i) % rows);
-            if (starting.contains(lineAt(row))) {
-                found[k] = row;
+        const qsizetype begin = NearbyRows + qsizetype(k) * BlockRows;
+        for (qsizetype step = begin; step < std::min(steps, begin + BlockRows); ++step) {
+            if (starting.contains(lineAt(rowAt(step)))) {
+                found[k] = step;
                 return;
             }
         }
     });
-    for (int row : found) {
-        if (row >= 0)
-            return row;
+    for (const qsizetype step : found) {
+        if (step >= 0)
+            return rowAt(step);
     }
     return -1;
 }

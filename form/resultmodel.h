@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
+class LetterRuns;
 class WorkerPool;
 
 // The rows of the result list: the lines a search found, in the order of the sorted
@@ -62,6 +65,24 @@ private:
     ShownText shownText(qsizetype line, int column) const;
     void orderRows();
 
+    // Rows [begin, end) of the list.
+    struct RowRange
+    {
+        int begin;
+        int end;
+    };
+    // Whether the list follows the order of `column`, and that order has letter runs.
+    bool hasLetterRuns(int column) const;
+    // The rows whose text in `column` may start with `letter`, top to bottom: those of its
+    // runs where the list follows the column's order, else every row.
+    std::vector<RowRange> rowsWithLetter(int column, quint16 letter) const;
+    // For a list of some of the lines: the row where each run of `runs` starts.
+    const quint32 *filteredRunRows(const LetterRuns &runs) const;
+    // The first row of `walk`, taken in turn, whose text in `column` starts with `prefix`.
+    int firstRowStartingWith(
+        const std::vector<RowRange> &walk, int column, const QString &prefix) const;
+    bool startsWith(qsizetype line, int column, const QString &prefix) const;
+
     WorkerPool &m_pool;
     LineStorePtr m_lines;
     LineSet m_found;
@@ -76,6 +97,8 @@ private:
     QString m_headers[LineStore::ColumnCount];
     // The cells shown lately: painting asks for each many times.
     mutable QHash<quint64, ShownText> m_shown;
+    // Made the first time a letter is typed in a list of some of the lines.
+    mutable std::vector<quint32> m_runRows;
 };
 
 #endif // RESULTMODEL_H

@@ -198,6 +198,56 @@ protected:
     }
 };
 
+// The row type-ahead goes to, read the plain way: every row's text in turn from `from`,
+// wrapping round.
+int plainRowStartingWith(const ResultModel &model, int column, const QString &prefix, int from)
+{
+    const int rows = model.rowCount();
+    if (rows == 0 || prefix.isEmpty())
+        return -1;
+    const int start = std::clamp(from, 0, rows - 1);
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        if (model.text(row, column).startsWith(prefix, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+// What a user may type: the first letters of the texts of every `stride`th row, in either
+// case, and a few more.
+QStringList typedPrefixes(const ResultModel &model, int stride)
+{
+    QStringList prefixes {
+        QStringLiteral("zq"), QStringLiteral("\u00AD"), QStringLiteral(":"), QStringLiteral("aB")};
+    for (int row = 0; row < model.rowCount(); row += stride) {
+        for (int column = 0; column < 2; ++column) {
+            const QString text = model.text(row, column);
+            for (int length = 1; length <= 3 && length <= text.size(); ++length)
+                prefixes << text.left(length) << text.left(length).toUpper()
+                         << text.left(length).toLower();
+        }
+    }
+    prefixes.removeDuplicates();
+    return prefixes;
+}
+
+// Interleaved in a language's order: texts that differ only by a character it ignores.
+QByteArray ignoredStarts(int pairs)
+{
+    QByteArray index;
+    for (int i = 0; i < pairs; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        index += "\xC2\xAD"
+                 "a"
+            + n + ".img:t" + n + "\nA" + n
+            + ".img:\xC2\xAD"
+              "t"
+            + n + "\n";
+    }
+    return index;
+}
+
 } // namespace
 
 class TestConveniences : public QObject
@@ -217,6 +267,8 @@ private slots:
     void typeAhead_data();
     void typeAhead();
     void typeAheadFindsFarRows();
+    void typeAheadAgreesWithAPlainScan_data();
+    void typeAheadAgreesWithAPlainScan();
     void rowMenu_data();
     void rowMenu();
     void tooltipsShowWholeTexts();
@@ -498,6 +550,86 @@ void TestConveniences::typeAheadFindsFarRows()
     window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
     QTest::keyClicks(window.listView1, QStringLiteral("z"));
     QCOMPARE(window.listView1->currentIndex().row(), 9000);
+}
+
+void TestConveniences::typeAheadAgreesWithAPlainScan_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<QString>("locale");
+    const QByteArray mixedCase = "Alpha.img:zeta\nalpha.img:Zulu\nbeta.img\nBETA.img:b\n"
+                                 ":no_image\nbravo.img:Beta\n_under.img:alpha\nAlpha.img:ALPHA\n"
+                                 "a:b\nab:ba\nAB:BA\naB:c\n";
+    const QByteArray beyondAscii = "\xC3\x89mile.img:\xCF\x89mega\n\xC3\xA9mile.img:\xCE\xA9mega\n"
+                                   "\xE2\x84\xAA"
+                                   "elvin.img:kelvin\nkelvin.img:\xE2\x84\xAA\n"
+                                   "stra\xC3\x9F"
+                                   "e.img:\xC3\x9F\n\xF0\x90\x90\x80.img:\xF0\x90\x90\xA8\n"
+                                   "\xF0\x90\x90\xA8x.img:\xF0\x90\x90\x80y\nemile.img:Omega\n";
+    QTest::newRow("mixed case, code order") << mixedCase << QStringLiteral("C");
+    QTest::newRow("mixed case, a language's order") << mixedCase << QStringLiteral("en_US");
+    QTest::newRow("beyond ASCII, UTF-8") << beyondAscii << QStringLiteral("en_US");
+    QTest::newRow("beyond ASCII, code order") << beyondAscii << QStringLiteral("C");
+    const QString text = QString::fromUtf8(beyondAscii);
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    QTest::newRow("beyond ASCII, UTF-16") << utf16 << QStringLiteral("en_US");
+    QTest::newRow("bytes that do not decode")
+        << QByteArray("\xFF"
+                      "a.img:\xC3\n\xC3"
+                      "b.img:\xE2\x84\n\xEF\xBF\xBD.img:x\nx.img:\xFF\n")
+        << QStringLiteral("C");
+    QByteArray farRows;
+    for (int i = 0; i < 4500; ++i)
+        farRows += "a" + QByteArray::number(i) + ".img:b" + QByteArray::number(i % 7) + "\n";
+    farRows += "AB_far.img:ab\nab_far.img:Ab\n";
+    QTest::newRow("rows far beyond the next few") << farRows << QStringLiteral("C");
+    QTest::newRow("starts that change at every row")
+        << ignoredStarts(600) << QStringLiteral("en_US");
+}
+
+// Type-ahead's answers, for every sort, with and without a search, in both columns, from
+// rows all over the list.
+void TestConveniences::typeAheadAgreesWithAPlainScan()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(QString, locale);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    QLocale::setDefault(QLocale(locale));
+    Form1 window;
+    QLocale::setDefault(QLocale::c());
+    const ResultModel &model = *window.resultModel();
+    for (const QString &term : {QString(), QStringLiteral("1"), QStringLiteral("a")}) {
+        searchFor(window, term);
+        const int rows = model.rowCount();
+        // Every row of a small list; of a large one, rows spread over it.
+        const int stride = rows > 60 ? rows / 8 : 1;
+        const QStringList prefixes = typedPrefixes(model, stride);
+        QList<int> froms {-1, 0, 1, rows / 2, rows - 1, rows};
+        for (int row = 0; row < rows; row += stride)
+            froms << row;
+        for (const auto &[sortColumn, order] :
+            {std::pair {0, Qt::AscendingOrder}, std::pair {0, Qt::DescendingOrder},
+                std::pair {1, Qt::AscendingOrder}, std::pair {1, Qt::DescendingOrder}}) {
+            window.listView1->sortByColumn(sortColumn, order);
+            for (int column = 0; column < 2; ++column) {
+                for (const QString &prefix : prefixes) {
+                    for (const int from : froms) {
+                        const int found = model.findRowStartingWith(column, prefix, from);
+                        if (found != plainRowStartingWith(model, column, prefix, from))
+                            QFAIL(qPrintable(QStringLiteral("'%1' from row %2 of column %3, "
+                                                            "sorted by %4 %5, search '%6': row %7")
+                                                 .arg(prefix)
+                                                 .arg(from)
+                                                 .arg(column)
+                                                 .arg(sortColumn)
+                                                 .arg(order)
+                                                 .arg(term)
+                                                 .arg(found)));
+                    }
+                }
+            }
+        }
+    }
 }
 
 void TestConveniences::rowMenu_data()

@@ -5,7 +5,9 @@
 #include "resultmodel.h"
 #include "resultview.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,47 @@ QStringList shownColumn(const Form1 &window, int column)
     return texts;
 }
 
+// Distinct lines of a few dozen bytes each, enough of them that loading takes a while.
+QByteArray largeIndex(int lineCount)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(lineCount) * 40);
+    quint32 state = 1;
+    for (int line = 0; line < lineCount; ++line) {
+        state = state * 1664525u + 1013904223u;
+        bytes += "dir" + QByteArray::number(state % 997) + "/img" + QByteArray::number(line)
+            + ".img:tex_" + QByteArray::number(state, 16) + '\n';
+    }
+    return bytes;
+}
+
+// What the window showed while it was built: the message it had when first shown, and
+// whether a progress bar was painted while the window was on screen.
+class StartUpWatcher : public QObject
+{
+public:
+    StartUpWatcher() { qApp->installEventFilter(this); }
+    ~StartUpWatcher() override { qApp->removeEventFilter(this); }
+
+    bool shown = false;
+    QString messageWhenShown;
+    bool barPaintedOnScreen = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *const window = qobject_cast<Form1 *>(watched);
+        if (window && event->type() == QEvent::Show && !shown) {
+            shown = true;
+            messageWhenShown = statusMessage(*window);
+        }
+        auto *const bar = qobject_cast<QProgressBar *>(watched);
+        if (bar && event->type() == QEvent::Paint && bar->window()->isVisible())
+            barPaintedOnScreen = true;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestLoadSearch : public QObject
@@ -60,6 +103,8 @@ private slots:
     void cleanup();
     void startUpLoad();
     void startUpWithoutIndex();
+    void slowStartUpShowsTheWindowEarly_data();
+    void slowStartUpShowsTheWindowEarly();
     void search_data();
     void search();
     void repeatedSearchDoesNotDouble();
@@ -117,6 +162,38 @@ void TestLoadSearch::startUpWithoutIndex()
     ::search(window, QString());
     QCOMPARE(message(window), QStringLiteral("No matches found"));
     QCOMPARE(window.resultModel()->rowCount(), 0);
+}
+
+void TestLoadSearch::slowStartUpShowsTheWindowEarly_data()
+{
+    QTest::addColumn<QByteArray>("index");
+    QTest::addColumn<bool>("shownEarly");
+    QTest::newRow("small index: shown after the load") << sampleIndex << false;
+    QTest::newRow("large index: shown during the load") << largeIndex(4'000'000) << true;
+}
+
+void TestLoadSearch::slowStartUpShowsTheWindowEarly()
+{
+    QFETCH(QByteArray, index);
+    QFETCH(bool, shownEarly);
+    writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    StartUpWatcher watcher;
+    QElapsedTimer built;
+    built.start();
+    Form1 window;
+    const qint64 buildMs = built.elapsed();
+    if (shownEarly && buildMs < 400)
+        QSKIP("the index loaded too fast for the window to be shown before the load ended");
+    QCOMPARE(watcher.shown, shownEarly);
+    QCOMPARE(watcher.barPaintedOnScreen, shownEarly);
+    if (shownEarly) {
+        QCOMPARE(watcher.messageWhenShown, QString());
+    } else {
+        window.show();
+        QCOMPARE(watcher.messageWhenShown, QStringLiteral("Loaded vozevoviz_1.txt"));
+    }
+    QCOMPARE(message(window), QStringLiteral("Loaded vozevoviz_1.txt"));
+    QVERIFY(!window.statusBar()->findChild<QProgressBar *>());
 }
 
 void TestLoadSearch::search_data()

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the built program in a real X server: the window appears at its size, the status
 # bar carries the start-up message, and File > Exit by keyboard ends it with status 0.
+# Then on a large index: what is typed and clicked while it loads is acted on after.
 # Usage: run_in_x.sh PROGRAM SCREENSHOT
 set -u
 program=$1
@@ -86,4 +87,33 @@ wait "$app_pid"
 status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "exit status $status"
-echo "PASS: window 369x505, status bar '$text', exit status 0"
+
+# Millions of lines take a while to load. A search typed and a click on Find while the
+# window shows the progress must wait for the load: run inside it, they would find nothing
+# and the load's own message would then replace theirs.
+mkdir "$work/large"
+awk 'BEGIN { for (i = 0; i < 3000000; i++) printf "dir%d/img%d.img:tex_%d\n", i % 997, i, i }' \
+    >"$work/large/vozevoviz_1.txt"
+(cd "$work/large" && exec "$program") >"$work/app.log" 2>&1 &
+app_pid=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Oxbrook$' | head -n 1)
+[ -n "$window" ] || fail "no window appeared on the large index; program said: $(cat "$work/app.log")"
+# Keys go where the pointer is while no window manager gives the focus.
+xdotool mousemove --window "$window" 80 40
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool type --delay 5 "img2999999."
+xdotool mousemove --window "$window" 200 40 click 1
+for _ in $(seq 40); do
+    sleep 0.5
+    text=$(read_status)
+    case "$text" in
+        *"Found 1 results"*) break ;;
+    esac
+done
+case "$text" in
+    *"Found 1 results"*) ;;
+    *) fail "after typing and clicking Find during the load the status bar reads '$text'" ;;
+esac
+kill "$app_pid"
+app_pid=
+echo "PASS: window 369x505, status bar '$text' after a search made during a load, exit status 0"

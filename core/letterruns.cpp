@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+#include "letterruns.h"
+
+#include "fields.h"
+#include "linestore.h"
+#include "prefetch.h"
+#include "textscan.h"
+#include "unitarray.h"
+#include "utf8.h"
+#include "workerpool.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+// An order with more runs than this share of its lines keeps no table: the scan it falls
+// back to is what any order had before, and the table's memory stays small.
+constexpr qsizetype LinesPerRun = 64;
+constexpr qsizetype LinesPerPiece = 1 << 16;
+// How far ahead of its reading a line's letter is asked for.
+constexpr qsizetype LettersAhead = 32;
+
+quint16 foldedUnit(char16_t unit)
+{
+    return QChar::isSurrogate(unit) ? unit : quint16(QChar::toCaseFolded(unit));
+}
+
+struct Run
+{
+    quint32 start;
+    quint16 letter;
+};
+
+bool endsField(char16_t unit)
+{
+    return unit == FieldSeparator || unit == NoteSeparator || unit == u'\r' || unit == u'\n';
+}
+
+// The letter of field `column` of the line [begin, end). A field's first character is
+// told by its first four units at most: the units that end a field are ASCII, and so never
+// part of a sequence, so what follows the field changes nothing.
+template<typename Char> quint16 letterOfField(const Char *begin, const Char *end, int column)
+{
+    if (column != 0) {
+        const Char *const separator
+            = findFirstOf<Char>(begin, end, FieldSeparator, NoteSeparator, u'\r', u'\n');
+        if (separator == end || *separator != FieldSeparator)
+            return LetterRuns::EmptyText;
+        begin = separator + 1;
+    }
+    if (begin == end || endsField(*begin))
+        return LetterRuns::EmptyText;
+    return LetterRuns::letterOf(begin, std::min<qsizetype>(end - begin, 4));
+}
+
+// A line's letter in `column`, read from its text.
+quint16 letterOfLine(const LineStore &lines, qsizetype line, int column)
+{
+    return lines.withUnits([&](const auto *units) {
+        return letterOfField(
+            units + lines.lineStart(line), units + lines.lineStart(line + 1), column);
+    });
+}
+
+// Every line's letter in `column` where it is below OtherLetters, read in file order: the
+// text is read front to back, and the order's pass then reads a byte a line at random,
+// and the text only for the few other letters.
+constexpr quint8 OtherLetters = 0xFF;
+
+UnitArray<quint8> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
+{
+    UnitArray<quint8> letters(size_t(lines.size()));
+    pool.forRanges(size_t(lines.size()), size_t(LinesPerPiece), [&](size_t first, size_t last) {
+        for (size_t line = first; line < last; ++line) {
+            const quint16 letter = letterOfLine(lines, qsizetype(line), column);
+            letters[line] = quint8(std::min<quint16>(letter, OtherLetters));
+        }
+    });
+    return letters;
+}
+
+// The runs of the order's positions [first, last), or false when there are more than
+// `most`.
+bool runsIn(const LineStore &lines, int column, const quint8 *letters, qsizetype first,
+    qsizetype last, qsizetype most, std::vector<Run> &runs)
+{
+    const quint32 *const order = lines.order(LineStore::Column(column));
+    for (qsizetype at = first; at < last; ++at) {
+        if (at + LettersAhead < last)
+            prefetch(letters + order[at + LettersAhead]);
+        const quint32 line = order[at];
+        const quint16 letter
+            = letters[line] == OtherLetters ? letterOfLine(lines, line, column) : letters[line];
+        if (runs.empty() || runs.back().letter != letter) {
+            if (qsizetype(runs.size()) == most)
+                return false;
+            runs.push_back({quint32(at), letter});
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+quint16 LetterRuns::letterOf(const uchar *units, qsizetype length)
+{
+    if (length == 0)
+        return EmptyText;
+    if (units[0] < 0x80)
+        return foldedUnit(units[0]);
+    // A sequence takes at most four bytes; the decoder says what the first one becomes.
+    const QString first = unitsToString(units, std::min<qsizetype>(length, 4));
+    return first.isEmpty() ? EmptyText : foldedUnit(first[0].unicode());
+}
+
+quint16 LetterRuns::letterOf(const char16_t *units, qsizetype length)
+{
+    return length == 0 ? EmptyText : foldedUnit(units[0]);
+}
+
+LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
+{
+    const qsizetype total = lines.size();
+    const UnitArray<quint8> letters = lettersInFileOrder(lines, column, pool);
+    const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
+    const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
+    std::vector<std::vector<Run>> runs(pieces);
+    std::atomic<bool> tooMany {false};
+    pool.run(pieces, [&](size_t k) {
+        const qsizetype first = qsizetype(k) * LinesPerPiece;
+        const qsizetype last = std::min(total, first + LinesPerPiece);
+        if (!runsIn(lines, column, letters.data(), first, last, mostPerPiece, runs[k]))
+            tooMany = true;
+    });
+    if (tooMany)
+        return;
+    for (const std::vector<Run> &piece : runs) {
+        for (const Run &run : piece) {
+            if (!m_letters.empty() && m_letters.back() == run.letter)
+                continue;
+            m_runsByLetter[run.letter].push_back(quint32(m_letters.size()));
+            m_starts.push_back(run.start);
+            m_letters.push_back(run.letter);
+        }
+    }
+    m_starts.push_back(quint32(total));
+}
+
+const std::vector<quint32> &LetterRuns::runsOf(quint16 letter) const
+{
+    static const std::vector<quint32> none;
+    const auto found = m_runsByLetter.find(letter);
+    return found == m_runsByLetter.end() ? none : found->second;
+}

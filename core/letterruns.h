@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+#ifndef LETTERRUNS_H
+#define LETTERRUNS_H
+
+#include <QtGlobal>
+
+#include <unordered_map>
+#include <vector>
+
+class LineStore;
+class WorkerPool;
+
+// One column's order of lines cut into runs of texts that start with the same letter,
+// case ignored: finding the rows that start with a letter reads none of the others.
+class LetterRuns
+{
+public:
+    // A text's letter: its first UTF-16 unit case-folded, as a case-blind comparison of
+    // two texts folds it (a surrogate stays as it is). An empty text has EmptyText, as
+    // has one that starts with NUL: that letter alone never tells that a text starts so.
+    static constexpr quint16 EmptyText = 0;
+    static quint16 letterOf(const uchar *units, qsizetype length);
+    static quint16 letterOf(const char16_t *units, qsizetype length);
+
+    // No table: an order whose letters change too often to be worth one.
+    LetterRuns() = default;
+    LetterRuns(const LineStore &lines, int column, WorkerPool &pool);
+
+    bool isValid() const { return !m_starts.empty(); }
+    qsizetype runCount() const { return qsizetype(m_letters.size()); }
+    // Where a run starts in the order; runStart(runCount()) is the number of lines.
+    quint32 runStart(qsizetype run) const { return m_starts[size_t(run)]; }
+    // The runs of texts that start with `letter`, first to last.
+    const std::vector<quint32> &runsOf(quint16 letter) const;
+
+private:
+    std::vector<quint32> m_starts;
+    std::vector<quint16> m_letters;
+    std::unordered_map<quint16, std::vector<quint32>> m_runsByLetter;
+};
+
+#endif // LETTERRUNS_H

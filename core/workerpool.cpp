@@ -11,6 +11,9 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -43,14 +46,32 @@ template<typename Ready> bool spinUntil(const Ready &ready)
     }
 }
 
+// The processors this process may run on, not all the machine has: more threads than that
+// would only take turns, spinning. Qt counts them so on Linux; on Windows it counts every
+// processor, whatever the process's affinity.
+int processorsForThisProcess()
+{
+    const int all = std::max(1, QThread::idealThreadCount());
+#if defined(Q_OS_WIN)
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    // A process spread over several processor groups has no mask to tell.
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        int allowed = 0;
+        for (; process != 0; process &= process - 1)
+            ++allowed;
+        return std::min(all, allowed);
+    }
+#endif
+    return all;
+}
+
 } // namespace
 
 WorkerPool::WorkerPool(int threads)
 {
-    // The processors this process may run on, not all the machine has: more threads than
-    // that would only take turns, spinning.
     if (threads <= 0)
-        threads = std::max(1, QThread::idealThreadCount());
+        threads = processorsForThisProcess();
     m_threads.reserve(size_t(threads - 1));
     for (int i = 1; i < threads; ++i) {
         // Under a tight process or memory limit a thread may not start: fewer threads

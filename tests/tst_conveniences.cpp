@@ -1176,11 +1176,12 @@ void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
 {
     QFETCH(QList<int>, headerClicks);
     QFETCH(int, clicked);
-    // Two columns in unrelated orders, more rows than the list shows.
+    // Two columns in unrelated orders, many more rows than the list shows, whatever the
+    // font: a reverse keeps a row on its line only where rows stand below it.
     QByteArray index;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 200; ++i)
         index += "terrain/plot_" + QByteArray::number(100 + i) + ".img:layer_"
-            + QByteArray::number(100 + (i * 37) % 60) + "\n";
+            + QByteArray::number(100 + (i * 37) % 200) + "\n";
     writeFile(QStringLiteral("vozevoviz_1.txt"), index);
     Form1 window;
     window.show();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "indexloader.h"
 
-#include "columnranking.h"
 #include "memorypolicy.h"
+#include "ranking/ranklines.h"
 #include "workerpool.h"
 
 #include <functional>

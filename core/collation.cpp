@@ -156,32 +156,16 @@ std::vector<QByteArray> sortKeyLevels(IcuEngine &engine, char16_t c)
     const QList<QByteArray> levels = key.split('\x01');
     return std::vector<QByteArray>(levels.begin(), levels.end());
 }
-#endif
 
-} // namespace
-
-Collation::Collation(const QLocale &locale)
-    : m_locale(locale)
-    , m_codeUnitOrder(locale.language() == QLocale::C)
+// Ranks the printable ASCII characters that order without the collator, by their
+// primary weights and, within one primary, by their tertiary weights; 0 for the others.
+void rankSimpleCharacters(
+    IcuEngine &icu, std::array<quint8, 128> &primaryRanks, std::array<quint8, 128> &tertiaryRanks)
 {
-    if (m_codeUnitOrder)
-        return;
-#ifdef OXBROOK_HAVE_ICU
-    auto opened = std::make_unique<IcuEngine>(locale);
-    m_sortKeys = opened->isOpen();
-    IcuEngine *const icu = opened.get();
-    if (m_sortKeys)
-        m_engine = std::move(opened);
-#endif
-    if (!m_sortKeys) {
-        m_engine = std::make_unique<QtEngine>(locale);
-        return;
-    }
-#ifdef OXBROOK_HAVE_ICU
-    const std::vector<bool> entangled = icu->entangledAscii();
+    const std::vector<bool> entangled = icu.entangledAscii();
     // A character orders without the collator when it weighs one element with a primary
     // weight, and every level but the primary and the tertiary is the same as a's.
-    const std::vector<QByteArray> reference = sortKeyLevels(*icu, u'a');
+    const std::vector<QByteArray> reference = sortKeyLevels(icu, u'a');
     struct Weights
     {
         char16_t unit;
@@ -192,7 +176,7 @@ Collation::Collation(const QLocale &locale)
     for (char16_t c = FirstPrintable; c <= LastPrintable; ++c) {
         if (entangled[c])
             continue;
-        const std::vector<QByteArray> levels = sortKeyLevels(*icu, c);
+        const std::vector<QByteArray> levels = sortKeyLevels(icu, c);
         if (levels.size() != reference.size() || levels.size() < 3 || levels[0].isEmpty())
             continue;
         bool sameElsewhere = true;
@@ -217,20 +201,29 @@ Collation::Collation(const QLocale &locale)
         } else if (simple[i].tertiary != simple[i - 1].tertiary) {
             ++tertiaryRank;
         }
-        m_primaryRanks[simple[i].unit] = primaryRank;
-        m_tertiaryRanks[simple[i].unit] = tertiaryRank;
+        primaryRanks[simple[i].unit] = primaryRank;
+        tertiaryRanks[simple[i].unit] = tertiaryRank;
     }
+}
+#endif
+
+} // namespace
+
+Collation::Collation(const QLocale &locale)
+    : m_locale(locale)
+    , m_codeUnitOrder(locale.language() == QLocale::C)
+{
+    if (m_codeUnitOrder)
+        return;
+#ifdef OXBROOK_HAVE_ICU
+    IcuEngine icu(locale);
+    m_sortKeys = icu.isOpen();
+    if (m_sortKeys)
+        rankSimpleCharacters(icu, m_primaryRanks, m_tertiaryRanks);
 #endif
 }
 
 Collation::~Collation() = default;
-
-int Collation::compare(QStringView a, QStringView b) const
-{
-    if (m_codeUnitOrder)
-        return a.compare(b);
-    return m_engine->compare(a, b);
-}
 
 std::unique_ptr<CollationEngine> Collation::engine() const
 {

@@ -40,9 +40,6 @@ public:
     // Whether the collator gives byte strings that compare as the texts do (sortKey()).
     bool hasSortKeys() const { return m_sortKeys; }
 
-    // The comparison itself, as QCollator::compare gives it.
-    int compare(QStringView a, QStringView b) const;
-
     // A collator for one thread; each thread that orders texts needs its own.
     std::unique_ptr<CollationEngine> engine() const;
 
@@ -52,7 +49,6 @@ private:
     bool m_sortKeys = false;
     std::array<quint8, 128> m_primaryRanks {};
     std::array<quint8, 128> m_tertiaryRanks {};
-    std::unique_ptr<CollationEngine> m_engine;
 };
 
 // One thread's collator.

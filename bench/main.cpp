@@ -5,8 +5,10 @@
 #include "collation.h"
 #include "form1.h"
 #include "indexloader.h"
+#include "linestore.h"
 #include "memorypolicy.h"
 #include "processwide.h"
+#include "ranking/referenceranker.h"
 #include "resultmodel.h"
 #include "resultview.h"
 #include "workerpool.h"
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -353,6 +356,23 @@ void answerFileDialog(const QString &path)
     });
 }
 
+// The plain reference ranking, both columns on one thread, as a baseline for the load's
+// own: on the first ReferenceSample lines only, since a collator call for every comparison
+// takes seconds a column at a million lines. Its figure's name gives the sample's size.
+constexpr qsizetype ReferenceSample = 100000;
+
+double rankReferenceMs(const LineStore &lines, const Collation &collation)
+{
+    const std::vector<LineTexts> texts
+        = ReferenceRanker::textsOf(lines, 0, std::min<qsizetype>(lines.size(), ReferenceSample));
+    const ReferenceRanker reference(collation);
+    QElapsedTimer timer;
+    timer.start();
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        reference.order(texts, column);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.2f\n", name, value);
@@ -487,6 +507,7 @@ int main(int argc, char *argv[])
             oneCoreLines.reset();
             dataLines = held;
         }
+        figures["rank_reference_100k_ms"].push_back(rankReferenceMs(*dataLines, collation));
 
         figures["search_1pct_ms"].push_back(search(terms.onePercent));
         figures["search_none_ms"].push_back(search(terms.none));

@@ -16,7 +16,8 @@
 // The kinds of key (see keys.h) made straight from a column's texts.
 namespace ranking {
 
-// The texts that a kind of key is made from: all of a column's, or those of `ids`.
+// The texts that a kind of key is made from: all of a column's, or those of `ids` (item i
+// is text ids[i]). It gives the members of keys.h that read the texts, not their keys.
 template<typename Char> class ColumnTextsView
 {
 public:
@@ -26,7 +27,6 @@ public:
         , m_ids(ids)
     { }
 
-public:
     // Asks for what length(i) reads, ahead of reading it.
     void fetchLength(qsizetype i) const { prefetch(m_texts.spans.data() + id(i)); }
 
@@ -69,9 +69,9 @@ private:
     const quint32 *const m_ids;
 };
 
-// Keys over the texts' own code units, for the C locale: UTF-8 bytes, with the two lead
-// bytes of U+E000 to U+FFFF moved above those of four-byte sequences so that the bytes
-// compare as UTF-16 units do; or UTF-16 units, two bytes each.
+// A kind of key (see keys.h) over the texts' own code units, for the C locale: UTF-8 bytes,
+// with the two lead bytes of U+E000 to U+FFFF moved above those of four-byte sequences so
+// that the bytes compare as UTF-16 units do; or UTF-16 units, two bytes each.
 template<typename Char> class CodeUnitKeys : public ColumnTextsView<Char>
 {
     using ColumnTextsView<Char>::id;
@@ -124,9 +124,9 @@ private:
     std::array<quint8, 256> m_bytes {};
 };
 
-// Keys for texts whose every unit orders without the collator: the primary rank of each
-// unit, a zero, then the tertiary rank of each unit. Byte for byte these compare as the
-// collator compares the texts.
+// A kind of key (see keys.h) for texts whose every unit orders without the collator: the
+// primary rank of each unit, a zero, then the tertiary rank of each unit. Byte for byte
+// these compare as the collator compares the texts.
 template<typename Char> class PlainCollationKeys : public ColumnTextsView<Char>
 {
     using ColumnTextsView<Char>::id;

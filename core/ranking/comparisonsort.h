@@ -75,14 +75,14 @@ struct Place
 };
 
 // Finds, for the first text of each group of `few`, its place among the groups of `many`
-// by binary search through the collator, the groups spread over the pool.
+// by binary search through the collator, the groups spread over the pool. `manyGroups` and
+// `fewGroups` are where their groups begin.
 template<typename TextOf>
 std::vector<Place> placesAmong(const SortedTexts &many, const std::vector<quint32> &manyIds,
-    const SortedTexts &few, const std::vector<quint32> &fewIds, const Collation &collation,
-    WorkerPool &pool, const TextOf &textOf)
+    const std::vector<qsizetype> &manyGroups, const SortedTexts &few,
+    const std::vector<quint32> &fewIds, const std::vector<qsizetype> &fewGroups,
+    const Collation &collation, WorkerPool &pool, const TextOf &textOf)
 {
-    const std::vector<qsizetype> manyGroups = groupBegins(many);
-    const std::vector<qsizetype> fewGroups = groupBegins(few);
     const auto manyText = [&](qsizetype group, QString &buffer) {
         return textOf(manyIds[many.order[size_t(manyGroups[size_t(group)])]], buffer);
     };
@@ -122,10 +122,10 @@ SortedTexts mergeSorted(const SortedTexts &many, const std::vector<quint32> &man
     const SortedTexts &few, const std::vector<quint32> &fewIds, const Collation &collation,
     WorkerPool &pool, const TextOf &textOf)
 {
-    const std::vector<Place> places
-        = placesAmong(many, manyIds, few, fewIds, collation, pool, textOf);
     const std::vector<qsizetype> manyGroups = groupBegins(many);
     const std::vector<qsizetype> fewGroups = groupBegins(few);
+    const std::vector<Place> places
+        = placesAmong(many, manyIds, manyGroups, few, fewIds, fewGroups, collation, pool, textOf);
     SortedTexts merged(many.size() + few.size(), pool);
     qsizetype out = 0;
     const auto copyGroup

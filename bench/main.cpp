@@ -5,8 +5,10 @@
 #include "collation.h"
 #include "form1.h"
 #include "indexloader.h"
+#include "linestore.h"
 #include "memorypolicy.h"
 #include "processwide.h"
+#include "ranking/referenceranker.h"
 #include "resultmodel.h"
 #include "resultview.h"
 #include "windowshown.h"
@@ -34,6 +36,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -354,6 +357,47 @@ void answerFileDialog(const QString &path)
     });
 }
 
+// The plain reference ranking, both columns on one thread, as a baseline for the load's
+// own: on the index's first ReferenceSample lines only, since a collator call for every
+// comparison takes seconds a column at a million lines. Run in a child, so that the texts
+// it holds stay out of our memory figures; prints the milliseconds.
+constexpr qsizetype ReferenceSample = 100000;
+
+int rankReference(const QString &path, const QString &locale)
+{
+    if (!locale.isEmpty())
+        QLocale::setDefault(QLocale(locale));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    QByteArray sample;
+    for (qsizetype line = 0; line < ReferenceSample && !file.atEnd(); ++line)
+        sample += file.readLine();
+    const Collation collation;
+    WorkerPool oneCore(1);
+    const IndexLoadResult loaded = loadIndexBytes(sample, collation, oneCore);
+    if (!loaded.ok())
+        return 1;
+    const std::vector<LineTexts> texts
+        = ReferenceRanker::textsOf(*loaded.lines, 0, loaded.lines->size());
+    const ReferenceRanker reference(collation);
+    QElapsedTimer timer;
+    timer.start();
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        reference.order(texts, column);
+    std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+double rankReferenceMs(const QString &path, const QString &locale)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+        {QStringLiteral("--rank-reference"), path, locale});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toDouble();
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.2f\n", name, value);
@@ -366,6 +410,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--naive-load") == 0)
         return naiveLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--rank-reference") == 0)
+        return rankReference(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
     // As the program itself does.
     returnLargeBlocksToTheSystem();
@@ -493,6 +539,7 @@ int main(int argc, char *argv[])
             oneCoreLines.reset();
             dataLines = held;
         }
+        figures["rank_reference_100k_ms"].push_back(rankReferenceMs(indexPath, localeName));
 
         figures["search_1pct_ms"].push_back(search(terms.onePercent));
         figures["search_none_ms"].push_back(search(terms.none));

@@ -37,8 +37,6 @@ Collation::Collation(const QLocale &locale)
     m_keyed = openKeyedCollator(locale);
     if (m_keyed)
         rankPlainCharacters(*m_keyed);
-    else
-        m_engine = std::make_unique<QtEngine>(locale);
 }
 
 void Collation::rankPlainCharacters(KeyedCollator &collator)
@@ -89,13 +87,6 @@ void Collation::rankPlainCharacters(KeyedCollator &collator)
 }
 
 Collation::~Collation() = default;
-
-int Collation::compare(QStringView a, QStringView b) const
-{
-    if (m_codeUnitOrder)
-        return a.compare(b);
-    return m_keyed ? m_keyed->compare(a, b) : m_engine->compare(a, b);
-}
 
 std::unique_ptr<CollationEngine> Collation::engine() const
 {

@@ -41,9 +41,6 @@ public:
     // Whether the collator gives byte strings that compare as the texts do (sortKey()).
     bool hasSortKeys() const { return m_keyed != nullptr; }
 
-    // The comparison itself, as QCollator::compare gives it.
-    int compare(QStringView a, QStringView b) const;
-
     // A collator for one thread; each thread that orders texts needs its own.
     std::unique_ptr<CollationEngine> engine() const;
 
@@ -55,7 +52,6 @@ private:
     std::array<quint8, 128> m_primaryRanks {};
     std::array<quint8, 128> m_tertiaryRanks {};
     std::unique_ptr<KeyedCollator> m_keyed; // null where the platform gives no sort keys
-    std::unique_ptr<CollationEngine> m_engine; // the comparison where it does not
 };
 
 // One thread's collator.

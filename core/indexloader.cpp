@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "indexloader.h"
 
-#include "columnranking.h"
 #include "letterruns.h"
 #include "linestorewriter.h"
 #include "memorypolicy.h"
+#include "ranking/ranklines.h"
 #include "workerpool.h"
 
 #include <functional>

@@ -11,12 +11,12 @@
 #include "indexloader.h"
 #include "linestore.h"
 #include "matcher.h"
+#include "ranking/referenceranker.h"
 #include "roworder.h"
 #include "utf8.h"
 #include "workerpool.h"
 
 #include <QByteArrayView>
-#include <QCollator>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -47,7 +46,7 @@ const char *const Locales[] = {"C", "en_US", "sv_SE", "cs_CZ", "da_DK", "tr_TR",
 struct Setting
 {
     std::unique_ptr<Collation> collation;
-    std::unique_ptr<QCollator> collator;
+    std::unique_ptr<ReferenceRanker> reference;
 };
 
 Setting &settingFor(int locale)
@@ -57,7 +56,7 @@ Setting &settingFor(int locale)
     if (!setting.collation) {
         const QLocale language(QString::fromLatin1(Locales[locale]));
         setting.collation = std::make_unique<Collation>(language);
-        setting.collator = std::make_unique<QCollator>(language);
+        setting.reference = std::make_unique<ReferenceRanker>(*setting.collation);
     }
     return setting;
 }
@@ -167,28 +166,17 @@ void checkLines(const LineStore &store, const QStringList &reference)
         check(storeLine(store, i) == reference[i], "line differs from the file");
 }
 
-// Each column's order: a stable sort by its text, ties by the other column's text.
+// Each column's order against the reference ranker's, from this file's own field split.
 void checkOrders(const LineStore &store, const QStringList &lines, const Setting &setting)
 {
-    const bool codeUnits = setting.collation->isCodeUnitOrder();
-    const auto compare = [&](const QString &a, const QString &b) {
-        return codeUnits ? a.compare(b) : setting.collator->compare(a, b);
-    };
+    std::vector<LineTexts> texts;
+    for (const QString &line : lines)
+        texts.push_back({referenceField(line, 0), referenceField(line, 1)});
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        std::vector<quint32> expected(size_t(lines.size()));
-        std::iota(expected.begin(), expected.end(), 0u);
-        std::stable_sort(expected.begin(), expected.end(), [&](quint32 a, quint32 b) {
-            const int first
-                = compare(referenceField(lines[a], column), referenceField(lines[b], column));
-            if (first != 0)
-                return first < 0;
-            return compare(
-                       referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column))
-                < 0;
-        });
+        const std::vector<quint32> expected = setting.reference->order(texts, column);
         const quint32 *const order = store.order(LineStore::Column(column));
         check(std::equal(expected.begin(), expected.end(), order),
-            "column order differs from the collator");
+            "column order differs from the reference ranker");
     }
 }
 

@@ -1,18 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The order of each column against the collator itself: random texts of many scripts,
-// ranked by the load and by a plain stable sort through QCollator, in several languages.
+// ranked by the load and by the reference ranker, in several languages.
 #include "collation.h"
 #include "linestore.h"
+#include "ranking/referenceranker.h"
 
 #include <QCollator>
-#include <QCollatorSortKey>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <algorithm>
-#include <numeric>
 #include <tuple>
+#include <vector>
 
 #include "coresupport.h"
 
@@ -81,21 +81,15 @@ QStringList randomLines(quint32 seed, int count, Mix mix)
     return lines;
 }
 
-// The order a list shows: by one column's text, ties by the other's, then file order.
-QList<quint32> referenceOrder(const QStringList &lines, int column,
-    const std::function<int(const QString &, const QString &)> &compare)
+// The order a list shows, as the reference ranker gives it from the test's own split of
+// the lines into fields.
+QList<quint32> referenceOrder(const QStringList &lines, int column, const Collation &collation)
 {
-    QList<quint32> order(lines.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
-        const int first
-            = compare(referenceField(lines[a], column), referenceField(lines[b], column));
-        if (first != 0)
-            return first < 0;
-        return compare(referenceField(lines[a], 1 - column), referenceField(lines[b], 1 - column))
-            < 0;
-    });
-    return order;
+    std::vector<LineTexts> texts;
+    for (const QString &line : lines)
+        texts.push_back({referenceField(line, 0), referenceField(line, 1)});
+    const std::vector<quint32> order = ReferenceRanker(collation).order(texts, column);
+    return QList<quint32>(order.begin(), order.end());
 }
 
 QString describe(const QStringList &lines, const QList<quint32> &got, const QList<quint32> &want)
@@ -163,19 +157,16 @@ void TestCollation::orderFollowsTheCollator()
     const QByteArray bytes = utf16Text
         ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
         : markedUtf8(text);
-    // The test's collator is made from a QLocale, so no system locale need be installed.
+    // The collation is made from a QLocale, so no system locale need be installed.
     const QLocale language(locale);
-    QCollator collator(language);
-    const auto compare = [&](const QString &a, const QString &b) {
-        return language.language() == QLocale::C ? a.compare(b) : collator.compare(a, b);
-    };
+    const Collation collation(language);
     for (int threads : {1, 7}) {
         const LineStorePtr store = loadBytes(bytes, language, threads);
         QVERIFY(store);
         QCOMPARE(store->isUtf16(), utf16Text);
         QCOMPARE(storeLines(*store), lines);
         for (int column = 0; column < LineStore::ColumnCount; ++column) {
-            const QList<quint32> want = referenceOrder(lines, column, compare);
+            const QList<quint32> want = referenceOrder(lines, column, collation);
             const QList<quint32> got = orderOf(*store, column);
             QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
         }
@@ -203,8 +194,9 @@ void TestCollation::manyTextsOnManyThreads()
     QFETCH(int, mix);
     QFETCH(bool, longStarts);
     const QLocale language(locale);
+    const Collation collation(language);
     // Without the collator's keys, the ranking compares whole texts: the row is for keys.
-    if (longStarts && language.language() != QLocale::C && !Collation(language).hasSortKeys())
+    if (longStarts && !collation.isCodeUnitOrder() && !collation.hasSortKeys())
         QSKIP("the collator gives no sort keys here");
     QStringList lines = randomLines(99, 150000, Mix(mix));
     // Long shared starts, as real paths have.
@@ -214,53 +206,9 @@ void TestCollation::manyTextsOnManyThreads()
                 : QStringLiteral("models/vehicles/v"));
     }
     const QByteArray bytes = markedUtf8(lines.join(u'\n'));
-    QCollator collator(language);
     QList<quint32> want[LineStore::ColumnCount];
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        // Sort keys keep a reference sort of this many texts quick.
-        std::vector<QString> fields[2];
-        for (const QString &line : lines) {
-            fields[0].push_back(referenceField(line, column));
-            fields[1].push_back(referenceField(line, 1 - column));
-        }
-        const auto sortKeysOf = [&](const std::vector<QString> &texts) {
-            std::vector<QCollatorSortKey> sortKeys;
-            for (const QString &text : texts)
-                sortKeys.push_back(collator.sortKey(text));
-            return sortKeys;
-        };
-        const bool codeUnits = language.language() == QLocale::C;
-        // Where the collator has no sort keys of its own, only its comparison is exact. So
-        // on Windows, where QCollatorSortKey compares its bytes as 16-bit units.
-#ifdef Q_OS_WIN
-        const bool keyed = false;
-#else
-        const bool keyed = !codeUnits && Collation(language).hasSortKeys();
-#endif
-        const std::vector<QCollatorSortKey> first
-            = keyed ? sortKeysOf(fields[0]) : std::vector<QCollatorSortKey>();
-        const std::vector<QCollatorSortKey> second
-            = keyed ? sortKeysOf(fields[1]) : std::vector<QCollatorSortKey>();
-        const auto compare = [&](int which, quint32 a, quint32 b) {
-            const QString &x = fields[which][a];
-            const QString &y = fields[which][b];
-            if (codeUnits)
-                return x.compare(y);
-            if (!keyed)
-                return collator.compare(x, y);
-            // As QCollator::compare has it: an empty text first, even before one that the
-            // collator weighs as nothing, which its sort key cannot tell from empty.
-            if (x.isEmpty() || y.isEmpty())
-                return int(y.isEmpty()) - int(x.isEmpty());
-            return (which == 0 ? first : second)[a].compare((which == 0 ? first : second)[b]);
-        };
-        want[column].resize(lines.size());
-        std::iota(want[column].begin(), want[column].end(), 0u);
-        std::stable_sort(want[column].begin(), want[column].end(), [&](quint32 a, quint32 b) {
-            const int order = compare(0, a, b);
-            return order != 0 ? order < 0 : compare(1, a, b) < 0;
-        });
-    }
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        want[column] = referenceOrder(lines, column, collation);
     for (int threads : {1, 2, 7, 16}) {
         const LineStorePtr store = loadBytes(bytes, language, threads);
         for (int column = 0; column < LineStore::ColumnCount; ++column) {
@@ -299,13 +247,9 @@ void TestCollation::aFewDifferWhereTheRestAgree()
             + QString::number(few ? i - firstOfFew : i) + QStringLiteral(":t"));
     }
     const QLocale language(locale);
-    QCollator collator(language);
-    const auto compare = [&](const QString &a, const QString &b) {
-        return language.language() == QLocale::C ? a.compare(b) : collator.compare(a, b);
-    };
     const LineStorePtr store = loadBytes(lines.join(u'\n').toUtf8(), language, 16);
     QVERIFY(store);
-    const QList<quint32> want = referenceOrder(lines, 0, compare);
+    const QList<quint32> want = referenceOrder(lines, 0, Collation(language));
     const QList<quint32> got = orderOf(*store, 0);
     QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
 }
@@ -364,7 +308,7 @@ void TestCollation::readsTheLocaleOnce()
     QLocale::setDefault(QLocale(QStringLiteral("en_US")));
     QCOMPARE(collation.locale().name(), QStringLiteral("sv_SE"));
     // Swedish orders å ä ö after z.
-    QVERIFY(collation.compare(u"\u00E4"_qs, u"z"_qs) > 0);
+    QVERIFY(ReferenceRanker(collation).compare(u"\u00E4"_qs, u"z"_qs) > 0);
     QLocale::setDefault(before);
 }
 

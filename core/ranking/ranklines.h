@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef COLUMNRANKING_H
-#define COLUMNRANKING_H
+#ifndef RANKING_RANKLINES_H
+#define RANKING_RANKLINES_H
 
 #include <functional>
 
@@ -10,9 +10,11 @@ class WorkerPool;
 
 // The step of a load after reading: orders every line of the store by each column, in the
 // collation's order of that column's texts, equal texts by the other column's text, and
-// lines equal in both in file order. The work is spread over the pool; `progress` is
-// called on the calling thread with the fraction done, now and then.
+// lines equal in both in file order, and stores both orders in the store. Called on the
+// loading thread, with the store read in full; the work is spread over the pool, joined
+// before it returns. `progress` is called on the calling thread with the fraction done,
+// now and then.
 void rankLines(LineStore &store, const Collation &collation, WorkerPool &pool,
     const std::function<void(double)> &progress = {});
 
-#endif // COLUMNRANKING_H
+#endif // RANKING_RANKLINES_H

@@ -56,17 +56,20 @@ read_status() {
     convert "$screenshot" -crop 369x40+0+465 -resize 400% -colorspace Gray "$work/status.png"
     tesseract "$work/status.png" - 2>/dev/null | tr '\n' ' '
 }
-for _ in $(seq 20); do
-    sleep 0.5
-    text=$(read_status)
-    case "$text" in
-        *"Failed to load data file vozevoviz"*) break ;;
-    esac
-done
-case "$text" in
-    *"Failed to load data file vozevoviz"*) ;;
-    *) fail "status bar reads '$text'" ;;
-esac
+# Reads the status bar every half second, up to TRIES times, until it holds EXPECTED.
+await_status() {
+    expected=$1
+    tries=$2
+    for _ in $(seq "$tries"); do
+        sleep 0.5
+        text=$(read_status)
+        case "$text" in
+            *"$expected"*) return 0 ;;
+        esac
+    done
+    return 1
+}
+await_status "Failed to load data file vozevoviz" 20 || fail "status bar reads '$text'"
 
 # Alt+F opens the menu, X takes Exit. A key sent before a busy machine has shown the menu
 # is lost, so the pair is sent again while the program still runs.
@@ -103,17 +106,8 @@ xdotool mousemove --window "$window" 80 40
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool type --delay 5 "img2999999."
 xdotool mousemove --window "$window" 200 40 click 1
-for _ in $(seq 40); do
-    sleep 0.5
-    text=$(read_status)
-    case "$text" in
-        *"Found 1 results"*) break ;;
-    esac
-done
-case "$text" in
-    *"Found 1 results"*) ;;
-    *) fail "after typing and clicking Find during the load the status bar reads '$text'" ;;
-esac
+await_status "Found 1 results" 40 \
+    || fail "after typing and clicking Find during the load the status bar reads '$text'"
 kill "$app_pid"
 app_pid=
 echo "PASS: window 369x505, status bar '$text' after a search made during a load, exit status 0"

@@ -568,6 +568,22 @@ void TestBadInput::hostileTerms()
     QCOMPARE(window.resultModel()->rowCount(), holding);
 }
 
+// Lowers the address-space limit to a little above what the process has mapped.
+void leaveLittleMemory()
+{
+    rlimit limit {};
+    getrlimit(RLIMIT_AS, &limit);
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    qint64 mapped = 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    limit.rlim_cur = rlim_t(mapped + (256 << 20));
+    setrlimit(RLIMIT_AS, &limit);
+}
+
 // Runs in a child process under an address-space limit a little above what it has mapped,
 // so that `index` (written by the parent) cannot fit. "window": the window opens a small
 // index, then File > Open of `index` must fail and keep it. "loader": a load told it may
@@ -585,17 +601,7 @@ int memoryChild(const QString &mode, const QString &index)
     auto window = std::make_unique<Form1>();
     const Collation collation(QLocale::c());
     WorkerPool pool(4);
-    rlimit limit {};
-    getrlimit(RLIMIT_AS, &limit);
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    qint64 mapped = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    limit.rlim_cur = rlim_t(mapped + (256 << 20));
-    setrlimit(RLIMIT_AS, &limit);
+    leaveLittleMemory();
     if (mode == QLatin1String("window")) {
         answerNextFileDialog(index);
         window->fileOpen();
@@ -661,22 +667,6 @@ void TestBadInput::memoryRunsOut()
         expected += line.contains(QLatin1String("%1")) ? line.arg(index) : line;
     QCOMPARE(
         QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n'), expected);
-}
-
-// Lowers the address-space limit to a little above what the process has mapped.
-void leaveLittleMemory()
-{
-    rlimit limit {};
-    getrlimit(RLIMIT_AS, &limit);
-    QFile status(QStringLiteral("/proc/self/status"));
-    status.open(QIODevice::ReadOnly);
-    qint64 mapped = 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            mapped = line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    limit.rlim_cur = rlim_t(mapped + (256 << 20));
-    setrlimit(RLIMIT_AS, &limit);
 }
 
 // Runs in a child process: the window opens the index in `folder`, one line far longer

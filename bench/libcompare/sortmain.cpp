@@ -22,11 +22,13 @@
 #include <tbb/parallel_sort.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -211,11 +213,70 @@ bool timeSorts(const char *label, const std::vector<T> &input, const Less &less,
     return allSame;
 }
 
-std::vector<Method<Item>> itemMethods(unsigned threads)
+// The ranking's way over the pool: items spread by the first bits in which their keys
+// differ, slice by slice, then each bucket sorted on one thread by radixSortByKey.
+void poolRadixSort(std::vector<Item> &items, WorkerPool &pool)
+{
+    const std::size_t count = items.size();
+    const std::size_t slices = std::size_t(pool.threadCount()) * 4;
+    const std::size_t size = (count + slices - 1) / slices;
+    const auto eachItem = [&](std::size_t k, const auto &f) {
+        for (std::size_t i = k * size; i < std::min(count, (k + 1) * size); ++i)
+            f(items[i]);
+    };
+    std::vector<quint64> differing(slices);
+    pool.run(slices, [&](std::size_t k) {
+        eachItem(k, [&](const Item &item) { differing[k] |= item.key ^ items[0].key; });
+    });
+    quint64 all = 0;
+    for (const quint64 bits : differing)
+        all |= bits;
+    if (all == 0)
+        return;
+    // The eight highest bits in which keys differ make the bucket, in their order: bits
+    // above them are the same in every key.
+    std::array<int, 8> bits {};
+    int chosen = 0;
+    for (int bit = 63; bit >= 0 && chosen < 8; --bit) {
+        if ((all >> bit) & 1)
+            bits[std::size_t(chosen++)] = bit;
+    }
+    const auto digitOf = [bits, chosen](const Item &item) {
+        unsigned digit = 0;
+        for (int c = 0; c < chosen; ++c)
+            digit = digit << 1 | unsigned(item.key >> bits[std::size_t(c)] & 1);
+        return digit;
+    };
+    std::vector<std::array<std::size_t, 256>> next(slices);
+    pool.run(slices, [&](std::size_t k) {
+        next[k].fill(0);
+        eachItem(k, [&](const Item &item) { ++next[k][digitOf(item)]; });
+    });
+    std::array<std::size_t, 257> bucketStart {};
+    std::size_t offset = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        bucketStart[b] = offset;
+        for (std::size_t k = 0; k < slices; ++k)
+            offset += std::exchange(next[k][b], offset);
+    }
+    bucketStart[256] = count;
+    std::vector<Item> spread(count);
+    pool.run(slices, [&](std::size_t k) {
+        eachItem(k, [&](const Item &item) { spread[next[k][digitOf(item)]++] = item; });
+    });
+    pool.run(256, [&](std::size_t b) {
+        radixSortByKey(
+            spread.data() + bucketStart[b], qsizetype(bucketStart[b + 1] - bucketStart[b]));
+    });
+    items.swap(spread);
+}
+
+// On one thread, as the ranking sorts each run: its own sort and the libraries'.
+std::vector<Method<Item>> itemMethods()
 {
     const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
     return {
-        {"radixSortByKey (1 thr)", false,
+        {"radixSortByKey", false,
             [](std::vector<Item> &v) { radixSortByKey(v.data(), qsizetype(v.size())); }},
         {"std::sort", false, [=](std::vector<Item> &v) { std::sort(v.begin(), v.end(), less); }},
         {"spreadsort::integer", false,
@@ -224,6 +285,15 @@ std::vector<Method<Item>> itemMethods(unsigned threads)
                     v.begin(), v.end(),
                     [](const Item &item, unsigned shift) { return item.key >> shift; }, less);
             }},
+    };
+}
+
+// Over every processor: the pool's spread and radix sort against the parallel libraries.
+std::vector<Method<Item>> parallelItemMethods(WorkerPool &pool, unsigned threads)
+{
+    const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
+    return {
+        {"pool + radixSortByKey", false, [&pool](std::vector<Item> &v) { poolRadixSort(v, pool); }},
         {"parallel_stable_sort", true,
             [=](std::vector<Item> &v) {
                 boost::sort::parallel_stable_sort(v.begin(), v.end(), less, threads);
@@ -308,10 +378,12 @@ int main(int argc, char *argv[])
         const std::vector<Item> items = plainItems(texts, collation);
         const QByteArray label = "col" + QByteArray::number(column);
         if (!items.empty()) {
-            allSame &= timeSorts((label + " key8").constData(), items,
-                [](const Item &a, const Item &b) { return a.key < b.key; },
-                [](const Item &a, const Item &b) { return a.key == b.key; }, itemMethods(threads),
-                rounds);
+            const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
+            const auto same = [](const Item &a, const Item &b) { return a.key == b.key; };
+            allSame &= timeSorts(
+                (label + " key8 1thr").constData(), items, less, same, itemMethods(), rounds);
+            allSame &= timeSorts((label + " key8 par").constData(), items, less, same,
+                parallelItemMethods(pool, threads), rounds);
         }
         std::vector<QByteArray> storage;
         const std::vector<KeyRef> keys = collatorKeys(texts, collation, pool, storage);

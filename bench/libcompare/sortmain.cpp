@@ -15,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 
 #include <boost/sort/sort.hpp>
 #include <tbb/global_control.h>
@@ -48,6 +47,10 @@ struct KeyRef
     quint32 length;
     quint32 id;
 };
+
+// Boost's string sort swaps through argument-dependent lookup, which a pointer to a type of
+// this namespace leads here.
+using std::iter_swap;
 
 bool keyLess(const KeyRef &a, const KeyRef &b)
 {
@@ -176,17 +179,27 @@ template<typename T> struct Method
 {
     const char *name;
     bool stable;
-    std::function<void(std::vector<T> &)> sort;
+    std::function<void(T *, T *)> sort;
 };
 
+// Calls sort on each run of `runSize` items in turn, or on all of them at once.
+template<typename T, typename Sort>
+void sortRuns(std::vector<T> &items, std::size_t runSize, const Sort &sort)
+{
+    const std::size_t step = runSize ? runSize : items.size();
+    for (std::size_t begin = 0; begin < items.size(); begin += step)
+        sort(items.data() + begin, items.data() + std::min(items.size(), begin + step));
+}
+
 // Times each method on a fresh copy of `input` in every round, taking turns, and prints
-// the figures of the first method's median against each.
+// the figures of the first method's median against each. With a `runSize`, each sorts
+// the runs of that many items one after another, as the ranking sorts its runs.
 template<typename T, typename Less, typename Same>
 bool timeSorts(const char *label, const std::vector<T> &input, const Less &less, const Same &same,
-    const std::vector<Method<T>> &methods, int rounds)
+    const std::vector<Method<T>> &methods, int rounds, std::size_t runSize = 0)
 {
     std::vector<T> reference = input;
-    std::stable_sort(reference.begin(), reference.end(), less);
+    sortRuns(reference, runSize, [&](T *first, T *last) { std::stable_sort(first, last, less); });
     std::vector<std::vector<double>> times(methods.size());
     bool allSame = true;
     for (int round = 0; round < rounds; ++round) {
@@ -194,7 +207,7 @@ bool timeSorts(const char *label, const std::vector<T> &input, const Less &less,
             std::vector<T> items = input;
             QElapsedTimer timer;
             timer.start();
-            methods[m].sort(items);
+            sortRuns(items, runSize, methods[m].sort);
             times[m].push_back(double(timer.nsecsElapsed()) / 1e6);
             if (round == 0 && !sameOrder(items, reference, same, methods[m].stable)) {
                 std::printf("%s %s: WRONG ORDER\n", label, methods[m].name);
@@ -205,8 +218,9 @@ bool timeSorts(const char *label, const std::vector<T> &input, const Less &less,
     const double base = median(times[0]);
     for (std::size_t m = 0; m < methods.size(); ++m) {
         const double middle = median(times[m]);
-        std::printf("%s n=%zu %-22s median %9.1f ms  [%9.1f, %9.1f]  x%.2f\n", label, input.size(),
-            methods[m].name, middle, *std::min_element(times[m].begin(), times[m].end()),
+        std::printf("%s n=%zu run=%zu %-22s median %9.1f ms  [%9.1f, %9.1f]  x%.2f\n", label,
+            input.size(), runSize ? runSize : input.size(), methods[m].name, middle,
+            *std::min_element(times[m].begin(), times[m].end()),
             *std::max_element(times[m].begin(), times[m].end()), middle / base);
     }
     std::fflush(stdout);
@@ -215,9 +229,9 @@ bool timeSorts(const char *label, const std::vector<T> &input, const Less &less,
 
 // The ranking's way over the pool: items spread by the first bits in which their keys
 // differ, slice by slice, then each bucket sorted on one thread by radixSortByKey.
-void poolRadixSort(std::vector<Item> &items, WorkerPool &pool)
+void poolRadixSort(Item *items, Item *end, WorkerPool &pool)
 {
-    const std::size_t count = items.size();
+    const std::size_t count = std::size_t(end - items);
     const std::size_t slices = std::size_t(pool.threadCount()) * 4;
     const std::size_t size = (count + slices - 1) / slices;
     const auto eachItem = [&](std::size_t k, const auto &f) {
@@ -268,7 +282,11 @@ void poolRadixSort(std::vector<Item> &items, WorkerPool &pool)
         radixSortByKey(
             spread.data() + bucketStart[b], qsizetype(bucketStart[b + 1] - bucketStart[b]));
     });
-    items.swap(spread);
+    pool.run(slices, [&](std::size_t k) {
+        const std::size_t from = std::min(count, k * size);
+        std::copy(
+            spread.begin() + from, spread.begin() + std::min(count, from + size), items + from);
+    });
 }
 
 // On one thread, as the ranking sorts each run: its own sort and the libraries'.
@@ -277,13 +295,13 @@ std::vector<Method<Item>> itemMethods()
     const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
     return {
         {"radixSortByKey", false,
-            [](std::vector<Item> &v) { radixSortByKey(v.data(), qsizetype(v.size())); }},
-        {"std::sort", false, [=](std::vector<Item> &v) { std::sort(v.begin(), v.end(), less); }},
+            [](Item *first, Item *last) { radixSortByKey(first, last - first); }},
+        {"std::sort", false, [=](Item *first, Item *last) { std::sort(first, last, less); }},
         {"spreadsort::integer", false,
-            [=](std::vector<Item> &v) {
+            [=](Item *first, Item *last) {
                 boost::sort::spreadsort::integer_sort(
-                    v.begin(), v.end(),
-                    [](const Item &item, unsigned shift) { return item.key >> shift; }, less);
+                    first, last, [](const Item &item, unsigned shift) { return item.key >> shift; },
+                    less);
             }},
     };
 }
@@ -293,42 +311,42 @@ std::vector<Method<Item>> parallelItemMethods(WorkerPool &pool, unsigned threads
 {
     const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
     return {
-        {"pool + radixSortByKey", false, [&pool](std::vector<Item> &v) { poolRadixSort(v, pool); }},
+        {"pool + radixSortByKey", false,
+            [&pool](Item *first, Item *last) { poolRadixSort(first, last, pool); }},
         {"parallel_stable_sort", true,
-            [=](std::vector<Item> &v) {
-                boost::sort::parallel_stable_sort(v.begin(), v.end(), less, threads);
+            [=](Item *first, Item *last) {
+                boost::sort::parallel_stable_sort(first, last, less, threads);
             }},
         {"block_indirect_sort", false,
-            [=](std::vector<Item> &v) {
-                boost::sort::block_indirect_sort(v.begin(), v.end(), less, threads);
+            [=](Item *first, Item *last) {
+                boost::sort::block_indirect_sort(first, last, less, threads);
             }},
         {"tbb::parallel_sort", false,
-            [=](std::vector<Item> &v) { tbb::parallel_sort(v.begin(), v.end(), less); }},
+            [=](Item *first, Item *last) { tbb::parallel_sort(first, last, less); }},
     };
 }
 
 std::vector<Method<KeyRef>> keyMethods(unsigned threads)
 {
     return {
-        {"std::sort", false,
-            [](std::vector<KeyRef> &v) { std::sort(v.begin(), v.end(), keyLess); }},
+        {"std::sort", false, [](KeyRef *first, KeyRef *last) { std::sort(first, last, keyLess); }},
         {"spreadsort::string", false,
-            [](std::vector<KeyRef> &v) {
+            [](KeyRef *first, KeyRef *last) {
                 boost::sort::spreadsort::string_sort(
-                    v.begin(), v.end(),
+                    first, last,
                     [](const KeyRef &key, std::size_t at) { return uchar(key.bytes[at]); },
                     [](const KeyRef &key) { return std::size_t(key.length); }, keyLess);
             }},
         {"parallel_stable_sort", true,
-            [=](std::vector<KeyRef> &v) {
-                boost::sort::parallel_stable_sort(v.begin(), v.end(), keyLess, threads);
+            [=](KeyRef *first, KeyRef *last) {
+                boost::sort::parallel_stable_sort(first, last, keyLess, threads);
             }},
         {"block_indirect_sort", false,
-            [=](std::vector<KeyRef> &v) {
-                boost::sort::block_indirect_sort(v.begin(), v.end(), keyLess, threads);
+            [=](KeyRef *first, KeyRef *last) {
+                boost::sort::block_indirect_sort(first, last, keyLess, threads);
             }},
         {"tbb::parallel_sort", false,
-            [](std::vector<KeyRef> &v) { tbb::parallel_sort(v.begin(), v.end(), keyLess); }},
+            [](KeyRef *first, KeyRef *last) { tbb::parallel_sort(first, last, keyLess); }},
     };
 }
 
@@ -348,6 +366,37 @@ void timeRanking(LineStore &store, const Collation &collation, WorkerPool &pool,
         *std::max_element(times.begin(), times.end()));
 }
 
+// Every sort of one column's distinct texts; false if one of them got the order wrong.
+bool timeColumn(
+    const LineStore &store, int column, const Collation &collation, WorkerPool &pool, int rounds)
+{
+    const unsigned threads = unsigned(pool.threadCount());
+    const std::vector<std::string_view> texts = distinctTexts(store, column);
+    const std::vector<Item> items = plainItems(texts, collation);
+    const QByteArray label = "col" + QByteArray::number(column);
+    bool allSame = true;
+    if (!items.empty()) {
+        const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
+        const auto same = [](const Item &a, const Item &b) { return a.key == b.key; };
+        // The ranking hands radixSortByKey runs from 32768 items up to this many.
+        const std::size_t largestRun
+            = std::max<std::size_t>(1 << 15, items.size() / (std::size_t(threads) * 8));
+        for (const std::size_t run : {std::size_t(1 << 15), largestRun, std::size_t(0)}) {
+            if (run == largestRun && run == 1 << 15)
+                continue;
+            allSame &= timeSorts(
+                (label + " key8 1thr").constData(), items, less, same, itemMethods(), rounds, run);
+        }
+        allSame &= timeSorts((label + " key8 par").constData(), items, less, same,
+            parallelItemMethods(pool, threads), rounds);
+    }
+    std::vector<QByteArray> storage;
+    const std::vector<KeyRef> keys = collatorKeys(texts, collation, pool, storage);
+    allSame &= timeSorts(
+        (label + " icu").constData(), keys, keyLess, sameKey, keyMethods(threads), rounds);
+    return allSame;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -362,9 +411,9 @@ int main(int argc, char *argv[])
     const int rounds = std::max(1, arguments.value(2, QStringLiteral("5")).toInt());
     const Collation collation(QLocale(arguments.value(3, QStringLiteral("en_US"))));
     // Every library on the processors this process may use, as the pool counts them.
-    const unsigned threads = unsigned(std::max(1, QThread::idealThreadCount()));
-    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
     WorkerPool pool;
+    const tbb::global_control limit(
+        tbb::global_control::max_allowed_parallelism, std::size_t(pool.threadCount()));
     IndexLoadResult loaded = loadIndexFile(arguments.at(1), collation, pool);
     if (!loaded.ok() || loaded.lines->isUtf16() || !collation.hasSortKeys()) {
         std::fprintf(stderr, "needs a UTF-8 index that loads, in a locale with sort keys\n");
@@ -373,22 +422,7 @@ int main(int argc, char *argv[])
     LineStore &store = const_cast<LineStore &>(*loaded.lines);
     timeRanking(store, collation, pool, rounds);
     bool allSame = true;
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        const std::vector<std::string_view> texts = distinctTexts(store, column);
-        const std::vector<Item> items = plainItems(texts, collation);
-        const QByteArray label = "col" + QByteArray::number(column);
-        if (!items.empty()) {
-            const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
-            const auto same = [](const Item &a, const Item &b) { return a.key == b.key; };
-            allSame &= timeSorts(
-                (label + " key8 1thr").constData(), items, less, same, itemMethods(), rounds);
-            allSame &= timeSorts((label + " key8 par").constData(), items, less, same,
-                parallelItemMethods(pool, threads), rounds);
-        }
-        std::vector<QByteArray> storage;
-        const std::vector<KeyRef> keys = collatorKeys(texts, collation, pool, storage);
-        allSame &= timeSorts(
-            (label + " icu").constData(), keys, keyLess, sameKey, keyMethods(threads), rounds);
-    }
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        allSame &= timeColumn(store, column, collation, pool, rounds);
     return allSame ? 0 : 1;
 }

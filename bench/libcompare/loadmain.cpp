@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Loads an index a few times with this program's pool and prints each load's time, and a
-// digest of the orders the load made, so that runs with different pools can be checked
-// against each other: "<pool> <threads> <lines> <digest> <ms> <ms> ...".
+// Loads an index a few times with this program's pool and run sort and prints each load's
+// time, and a digest of the orders the load made, so that runs of different variants can be
+// checked against each other: "<variant> <threads> <lines> <digest> <ms> <ms> ...".
 #include "collation.h"
 #include "indexloader.h"
 #include "memorypolicy.h"
@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
         digest = digestOf(*result.lines);
         lines = result.lines->size();
     }
-    std::printf("%s %d %lld %016llx%s\n", OXBROOK_POOL_NAME, pool.threadCount(), qlonglong(lines),
-        static_cast<unsigned long long>(digest), qPrintable(line));
+    std::printf("%s %d %lld %016llx%s\n", OXBROOK_VARIANT_NAME, pool.threadCount(),
+        qlonglong(lines), static_cast<unsigned long long>(digest), qPrintable(line));
     return 0;
 }

@@ -381,9 +381,11 @@ bool timeColumn(
         // The ranking hands radixSortByKey runs from 32768 items up to this many.
         const std::size_t largestRun
             = std::max<std::size_t>(1 << 15, items.size() / (std::size_t(threads) * 8));
-        for (const std::size_t run : {std::size_t(1 << 15), largestRun, std::size_t(0)}) {
-            if (run == largestRun && run == 1 << 15)
-                continue;
+        std::vector<std::size_t> runs {1 << 15};
+        if (largestRun > runs.front())
+            runs.push_back(largestRun);
+        runs.push_back(0);
+        for (const std::size_t run : runs) {
             allSame &= timeSorts(
                 (label + " key8 1thr").constData(), items, less, same, itemMethods(), rounds, run);
         }

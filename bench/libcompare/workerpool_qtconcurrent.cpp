@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The pool over QtConcurrent: each job one blockingMap on a thread pool of its own, the
-// calling thread working in it too.
+// The pool over QtConcurrent: each job one map on a thread pool of its own, as large as the
+// pool, for the calling thread only waits: it runs none of the pieces once they begin.
 #include "poolcommon.h"
 #include "poolside.h"
 #include "workerpool.h"
 
+#include <QFuture>
 #include <QThreadPool>
 #include <QUnhandledException>
 #include <QtConcurrentMap>
 
+#include <chrono>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,7 +26,7 @@ WorkerPool::WorkerPool(int threads)
     threads = libraryPoolThreads(threads);
     m_threads.resize(std::size_t(threads - 1));
     QThreadPool &helpers = threadPools.add(this, std::make_unique<QThreadPool>());
-    helpers.setMaxThreadCount(std::max(1, threads - 1));
+    helpers.setMaxThreadCount(threads);
 }
 
 WorkerPool::~WorkerPool()
@@ -46,9 +49,16 @@ void WorkerPool::runPieces(std::size_t count, const std::function<void(std::size
     }
     std::vector<std::size_t> pieces(count);
     std::iota(pieces.begin(), pieces.end(), std::size_t(0));
+    QFuture<void> job
+        = QtConcurrent::map(&threadPools.of(this), pieces, [&](std::size_t &i) { piece(i); });
+    // Beats and reports come from the waiting caller, at its interval.
+    while (between && !job.isFinished()) {
+        between();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // QtConcurrent wraps what is not a QException; the load needs the piece's own back.
     try {
-        QtConcurrent::blockingMap(&threadPools.of(this), pieces, [&](std::size_t &i) { one(i); });
+        job.waitForFinished();
     } catch (const QUnhandledException &wrapped) {
         if (wrapped.exception())
             std::rethrow_exception(wrapped.exception());

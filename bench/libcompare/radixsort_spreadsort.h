@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Stands in for core/radixsort.h, included ahead of every source of a core library: the
+// Stands in for core/ranking/radixsort.h, included ahead of every source of a core library: the
 // ranking's runs sorted by Boost's spreadsort instead, for the load's figure.
 #ifndef RADIXSORT_H
 #define RADIXSORT_H

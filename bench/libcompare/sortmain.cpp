@@ -6,11 +6,11 @@
 // line per column, keys and sort: median, lowest and highest ms, and the ratio of the
 // median to that of the project's sort.
 #include "collation.h"
-#include "columnranking.h"
 #include "fields.h"
 #include "indexloader.h"
 #include "memorypolicy.h"
-#include "radixsort.h"
+#include "ranking/radixsort.h"
+#include "ranking/ranklines.h"
 #include "workerpool.h"
 
 #include <QCoreApplication>

@@ -437,10 +437,18 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("locale"),
         QStringLiteral("The language whose order the list follows (default: the environment's)."),
         QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("write-index"),
+        QStringLiteral("Only write the index to FILE, for timing the program elsewhere."),
+        QStringLiteral("FILE")});
     parser.process(app);
     const qint64 lineCount = parser.value(QStringLiteral("lines")).toLongLong();
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
     const QString shape = parser.value(QStringLiteral("shape"));
+    if (parser.isSet(QStringLiteral("write-index"))) {
+        generateIndex(parser.value(QStringLiteral("write-index")), lineCount,
+            parser.value(QStringLiteral("seed")).toUInt(), shape);
+        return 0;
+    }
     if (parser.isSet(QStringLiteral("locale")))
         QLocale::setDefault(QLocale(parser.value(QStringLiteral("locale"))));
     const Terms terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),

@@ -7,6 +7,8 @@
 
 #if defined(Q_OS_LINUX)
 #include <sched.h>
+#elif defined(Q_OS_WIN)
+#include <windows.h>
 #endif
 
 #include <atomic>
@@ -122,8 +124,17 @@ void TestWorkerPool::threadsFollowTheProcessorsAllowed()
     sched_setaffinity(0, sizeof allowed, &allowed);
     // As under `taskset -c 0`: one processor, so no thread beside the caller's.
     QCOMPARE(threads, 1);
+#elif defined(Q_OS_WIN)
+    DWORD_PTR allowed = 0;
+    DWORD_PTR system = 0;
+    QVERIFY(GetProcessAffinityMask(GetCurrentProcess(), &allowed, &system));
+    // As under `start /affinity 1`: the lowest processor allowed alone.
+    QVERIFY(SetProcessAffinityMask(GetCurrentProcess(), allowed & (~allowed + 1)));
+    const int threads = WorkerPool().threadCount();
+    SetProcessAffinityMask(GetCurrentProcess(), allowed);
+    QCOMPARE(threads, 1);
 #else
-    QSKIP("processor affinity is set here only on Linux");
+    QSKIP("processor affinity is set here only on Linux and Windows");
 #endif
 }
 

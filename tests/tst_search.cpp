@@ -4,6 +4,7 @@
 #include "matcher.h"
 #include "roworder.h"
 #include "textscan.h"
+#include "textscan_testing.h"
 #include "workerpool.h"
 
 #include <QRandomGenerator>
@@ -190,7 +191,7 @@ void TestSearch::longTermsInRepetitiveText()
     const char16_t *const begin = QStringView(text).utf16();
     const char16_t *const end = begin + text.size();
     const qsizetype plain = text.indexOf(term);
-    const char16_t *const found = finder.findTwoWay(begin, end);
+    const char16_t *const found = SubstringFinderTesting::findTwoWay(finder, begin, end);
     QCOMPARE(found == end ? -1 : found - begin, plain);
 }
 
@@ -203,14 +204,10 @@ void TestSearch::linesInOrderKeepsTheOrder()
     WorkerPool pool(7);
     for (int permille : {0, 1, 500, 1000}) {
         LineSet set(qsizetype(order.size()));
-        qsizetype count = 0;
         for (qsizetype line = 0; line < set.lineCount(); ++line) {
-            if (random.bounded(1000) < permille) {
-                set.words()[line / 64] |= quint64(1) << (line % 64);
-                ++count;
-            }
+            if (random.bounded(1000) < permille)
+                set.insert(line);
         }
-        set.setCount(count);
         QList<quint32> expected;
         for (quint32 line : order) {
             if (set.contains(line))

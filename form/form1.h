@@ -29,26 +29,15 @@ public:
     explicit Form1(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window);
     ~Form1() override;
 
-    QPushButton *pushButton1;
-    QPushButton *pushButton2;
-    QLabel *textLabel1;
+    // What the rest of the program reaches: the result list, the search term, the location
+    // of SparkIV, and the pictures. Every other widget is found by its object name, which
+    // is its member's name.
     ResultView *listView1;
-    QLineEdit *lineEdit2;
-    QLabel *textLabel1_2;
-    QPushButton *pushButton3;
     QLineEdit *lineEdit1;
-    QMenuBar *MenuBar;
-    QMenu *fileMenu;
-    QMenu *editMenu;
-    QAction *fileOpenAction;
-    QAction *fileExitAction;
-    QAction *editFindAction;
+    QLineEdit *lineEdit2;
     QPixmap windowIconPixmap;
     QPixmap openIconPixmap;
     QPixmap findIconPixmap;
-
-    // The rows that listView1 shows.
-    ResultModel *resultModel() const { return m_resultModel; }
 
 public slots:
     virtual void fileOpen();
@@ -63,6 +52,18 @@ protected slots:
     virtual void languageChange();
 
 private:
+    QPushButton *pushButton1;
+    QPushButton *pushButton2;
+    QLabel *textLabel1;
+    QLabel *textLabel1_2;
+    QPushButton *pushButton3;
+    QMenuBar *MenuBar;
+    QMenu *fileMenu;
+    QMenu *editMenu;
+    QAction *fileOpenAction;
+    QAction *fileExitAction;
+    QAction *editFindAction;
+
     void decodePictures();
     void createWidgets();
     void createActions();

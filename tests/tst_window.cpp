@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "testsupport.h"
+#include "windowsupport.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void TestWindow::focusFollowsCreationOrder()
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.pushButton1->setFocus();
+    button(window, "pushButton1")->setFocus();
     QStringList chain;
     for (int i = 0; i < 6; ++i) {
         chain += QApplication::focusWidget()->objectName();
@@ -194,9 +195,9 @@ void TestWindow::listSettings()
 void TestWindow::creditLabel()
 {
     Form1 window;
-    QCOMPARE(window.textLabel1_2->textFormat(), Qt::RichText);
+    QCOMPARE(label(window, "textLabel1_2")->textFormat(), Qt::RichText);
     QTextDocument document;
-    document.setHtml(window.textLabel1_2->text());
+    document.setHtml(label(window, "textLabel1_2")->text());
     QCOMPARE(document.blockCount(), 1);
     const QTextBlock block = document.firstBlock();
     QCOMPARE(block.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -248,26 +249,24 @@ void TestWindow::actions()
 void TestWindow::menus()
 {
     Form1 window;
-    QCOMPARE(window.MenuBar, window.menuBar());
-    QCOMPARE(window.MenuBar->objectName(), QStringLiteral("MenuBar"));
-    const QList<QAction *> titles = window.MenuBar->actions();
+    QCOMPARE(window.menuBar()->objectName(), QStringLiteral("MenuBar"));
+    const QList<QAction *> titles = window.menuBar()->actions();
     QCOMPARE(titles.size(), 2);
     QCOMPARE(titles[0]->text(), QStringLiteral("&File"));
-    QCOMPARE(titles[0]->menu(), window.fileMenu);
     QCOMPARE(titles[1]->text(), QStringLiteral("&Edit"));
-    QCOMPARE(titles[1]->menu(), window.editMenu);
-    for (QMenu *menu : {window.fileMenu, window.editMenu}) {
-        QCOMPARE(menu->parent(), &window);
-        QVERIFY(menu->objectName().isEmpty());
+    for (const QAction *title : titles) {
+        QVERIFY(title->menu());
+        QCOMPARE(title->menu()->parent(), &window);
+        QVERIFY(title->menu()->objectName().isEmpty());
     }
 
-    const QList<QAction *> file = window.fileMenu->actions();
+    const QList<QAction *> file = titles[0]->menu()->actions();
     QCOMPARE(file.size(), 3);
-    QCOMPARE(file[0], window.fileOpenAction);
+    QCOMPARE(file[0], action(window, "fileOpenAction"));
     QVERIFY(file[1]->isSeparator());
-    QCOMPARE(file[2], window.fileExitAction);
-    QCOMPARE(window.editMenu->actions(), QList<QAction *> {window.editFindAction});
-    QVERIFY(window.fileExitAction->icon().isNull());
+    QCOMPARE(file[2], action(window, "fileExitAction"));
+    QCOMPARE(titles[1]->menu()->actions(), QList<QAction *> {action(window, "editFindAction")});
+    QVERIFY(action(window, "fileExitAction")->icon().isNull());
 }
 
 void TestWindow::sizeRules()
@@ -324,25 +323,25 @@ void TestWindow::triggers()
     if (trigger == "return") {
         QTest::keyClick(window.lineEdit1, Qt::Key_Return);
     } else if (trigger == "findButton") {
-        QTest::mouseClick(window.pushButton3, Qt::LeftButton);
+        QTest::mouseClick(button(window, "pushButton3"), Qt::LeftButton);
     } else if (trigger == "findMenu") {
-        window.editMenu->actions().first()->trigger();
+        menu(window, "&Edit")->actions().first()->trigger();
     } else if (trigger == "ctrlF") {
         QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     } else if (trigger == "openMenu") {
-        window.fileMenu->actions().first()->trigger();
+        menu(window, "&File")->actions().first()->trigger();
     } else if (trigger == "ctrlO") {
         QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     } else if (trigger == "launchButton") {
-        QTest::mouseClick(window.pushButton1, Qt::LeftButton);
+        QTest::mouseClick(button(window, "pushButton1"), Qt::LeftButton);
     } else if (trigger == "browseButton") {
-        QTest::mouseClick(window.pushButton2, Qt::LeftButton);
+        QTest::mouseClick(button(window, "pushButton2"), Qt::LeftButton);
     } else if (trigger == "doubleClick") {
         window.Form1::editFind();
-        QCOMPARE(window.resultModel()->rowCount(), 2);
+        QCOMPARE(resultModel(window)->rowCount(), 2);
         window.calls.clear();
         QWidget *viewport = window.listView1->viewport();
-        const QPoint row = window.listView1->visualRect(window.resultModel()->index(1, 0)).center();
+        const QPoint row = window.listView1->visualRect(resultModel(window)->index(1, 0)).center();
         // A real double-click: the view only accepts it on the row it saw pressed.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, row);
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, row);
@@ -360,7 +359,7 @@ void TestWindow::exitEndsTheEventLoopWithZero()
     bool exitChosen = false;
     QTimer::singleShot(0, &window, [&] {
         exitChosen = true;
-        window.fileMenu->actions().last()->trigger();
+        menu(window, "&File")->actions().last()->trigger();
     });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
     QCOMPARE(QCoreApplication::exec(), 0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "highlightdelegate.h"
 
+#include "occurrences.h"
 #include "resultmodel.h"
 
 #include <QAbstractItemView>
@@ -23,16 +24,6 @@ HighlightDelegate::HighlightDelegate(QObject *parent)
 { }
 
 HighlightDelegate::~HighlightDelegate() = default;
-
-QList<QPair<int, int>> HighlightDelegate::boldRuns(const QString &text, const QString &term)
-{
-    QList<QPair<int, int>> runs;
-    if (term.isEmpty())
-        return runs;
-    for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + term.size()))
-        runs.append({int(at), int(term.size())});
-    return runs;
-}
 
 namespace {
 
@@ -179,7 +170,7 @@ HighlightDelegate::KeptText &HighlightDelegate::laidOut(
     }
     KeptText &kept = m_layouts[cell.text];
     if (!kept.whole)
-        kept.whole = layOut(cell.text, cell.font, boldRuns(cell.text, m_basis.term), widget);
+        kept.whole = layOut(cell.text, cell.font, occurrences(cell.text, m_basis.term), widget);
     return kept;
 }
 

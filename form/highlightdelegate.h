@@ -5,8 +5,6 @@
 #include "cellimagecache.h"
 
 #include <QFont>
-#include <QList>
-#include <QPair>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -37,10 +35,6 @@ class HighlightDelegate : public QStyledItemDelegate
 public:
     explicit HighlightDelegate(QObject *parent = nullptr);
     ~HighlightDelegate() override;
-
-    // Where `term` stands in `text`: every occurrence, as (start, length), none
-    // overlapping; none for an empty term.
-    static QList<QPair<int, int>> boldRuns(const QString &text, const QString &term);
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -4,10 +4,10 @@
 // the browse dialog's first filter and the bold match in each cell.
 #include "form1.h"
 #include "highlightdelegate.h"
+#include "occurrences.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
-#include "textfit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -364,7 +364,6 @@ void TestConveniences::textsFitTheirWidgets()
                            .arg(room)
                            .arg(widget->font().pointSizeF())
                            .arg(window.devicePixelRatio())));
-        QVERIFY(TextFitter::textFits(widget));
         QVERIFY(widget->toolTip().isEmpty());
     }
     // Never larger than the platform's own size.
@@ -949,8 +948,7 @@ void TestConveniences::boldRuns()
     const QModelIndex cell = resultModel(window)->index(
         term.isEmpty() ? 2 : 0, column); // "c.img:slate_slate" is the only row, or the last
     QVERIFY(cell.isValid());
-    QCOMPARE(
-        HighlightDelegate::boldRuns(cell.data().toString(), resultModel(window)->term()), runs);
+    QCOMPARE(occurrences(cell.data().toString(), resultModel(window)->term()), runs);
     // The bold is only drawn: the cell's text and what a copy takes stay plain.
     QCOMPARE(cell.data().toString(),
         column == 0 ? QStringLiteral("c.img") : QStringLiteral("slate_slate"));

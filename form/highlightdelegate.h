@@ -5,6 +5,7 @@
 #include "cellimagecache.h"
 
 #include <QFont>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,7 +19,7 @@
 class QPainter;
 class QTextLayout;
 class QTextLine;
-class ResultModel;
+class SearchResults;
 
 // Draws each cell with the parts that equal the term of the search in bold, so the match
 // shows at a glance. Only the drawing changes: the cell's text stays plain.
@@ -71,13 +72,15 @@ private:
         // Without its text, the cell is left as it was: the style need not be asked to
         // draw it.
         bool panelIsBlank = false;
+        // The palette role its text is drawn in.
+        QPalette::ColorRole textRole = QPalette::Text;
     };
     const CellShape &shapeOf(const QStyleOptionViewItem &cell) const;
     // Where the style places the text of `cell`, of `shape`.
     static QRect textArea(const QStyleOptionViewItem &cell, const CellShape &shape);
     // The cell's text, laid out in `kept`, drawn in `area` as the style places it.
     void drawText(QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept,
-        const QRect &area) const;
+        const CellShape &shape, const QRect &area) const;
     // The cell of `shape`, whose panel draws nothing, drawn onto an image as it would be
     // drawn by `painter`; null where an image could not stand for it.
     const QImage *imageOf(QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept,
@@ -98,7 +101,8 @@ private:
         }
     };
 
-    static LayoutBasis basisOf(const QFont &font, const ResultModel *model, const QWidget *widget);
+    static LayoutBasis basisOf(
+        const QFont &font, const SearchResults *model, const QWidget *widget);
     // The size of a cell whose text is laid out on `line`, with the style's `padding`.
     static QSize measured(const QTextLine &line, const QSize &padding, const QWidget *widget);
 

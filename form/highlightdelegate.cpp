@@ -102,16 +102,18 @@ bool isBlank(const QImage &image)
 
 // The palette role in which `style` draws the text of `cell`, a cell at the origin: most
 // styles draw a selected text in the highlighted text colour, some (over a pale selection)
-// in the plain one. Found by drawing a cell whose two colours differ from all others.
+// in the plain one. Found by drawing a cell whose text colours are red and green, all
+// others grey; the text may be blended into what is under it.
 QPalette::ColorRole textRoleOf(const QStyle *style, QStyleOptionViewItem cell)
 {
     if (!(cell.state & QStyle::State_Selected))
         return QPalette::Text;
-    const QColor plain(255, 0, 0);
-    const QColor highlighted(0, 255, 0);
     for (int group = 0; group < QPalette::NColorGroups; ++group) {
-        cell.palette.setColor(QPalette::ColorGroup(group), QPalette::Text, plain);
-        cell.palette.setColor(QPalette::ColorGroup(group), QPalette::HighlightedText, highlighted);
+        const auto colorGroup = QPalette::ColorGroup(group);
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            cell.palette.setColor(colorGroup, QPalette::ColorRole(role), Qt::gray);
+        cell.palette.setColor(colorGroup, QPalette::Text, Qt::red);
+        cell.palette.setColor(colorGroup, QPalette::HighlightedText, Qt::green);
     }
     cell.font.setStyleStrategy(QFont::NoAntialias);
     cell.text = QString(16, u'W');
@@ -125,8 +127,10 @@ QPalette::ColorRole textRoleOf(const QStyle *style, QStyleOptionViewItem cell)
     qsizetype highlightedPixels = 0;
     for (int y = 0; y < drawn.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
-        plainPixels += std::count(line, line + drawn.width(), plain.rgba());
-        highlightedPixels += std::count(line, line + drawn.width(), highlighted.rgba());
+        for (const QRgb *pixel = line; pixel != line + drawn.width(); ++pixel) {
+            plainPixels += qRed(*pixel) - qGreen(*pixel) > 96;
+            highlightedPixels += qGreen(*pixel) - qRed(*pixel) > 96;
+        }
     }
     return plainPixels > highlightedPixels ? QPalette::Text : QPalette::HighlightedText;
 }

@@ -73,6 +73,12 @@ private:
     // What a user of the window expects beyond its fixed parts: texts that fit, a keyboard
     // path through the list, copying, a menu on rows, tooltips, dropping an index.
     void createConveniences();
+    // Its parts: texts and messages whole, the fields' keys and lengths, the list's keys,
+    // copying and row menu, and indexes dropped on the window.
+    void fitTexts();
+    void createFieldConveniences();
+    void createListConveniences();
+    void openDroppedIndexes();
     void showRowMenu(const QPoint &at);
     void copyCell(int column);
     // Loads `path` as File > Open does once its dialog has given it.

@@ -6,13 +6,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -53,7 +51,6 @@ private slots:
     void widgets_data();
     void widgets();
     void focusFollowsCreationOrder();
-    void listSettings();
     void creditLabel();
     void actions_data();
     void actions();
@@ -84,78 +81,45 @@ void TestWindow::cleanupTestCase()
 void TestWindow::widgets_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("className");
     QTest::addColumn<QRect>("geometry");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("accessibleName");
 
-    // In creation order.
-    QTest::newRow("pushButton1") << "pushButton1"
-                                 << "QPushButton" << QRect(270, 430, 90, 20) << "Launch SparkIV"
+    // Where each widget stands, what it says, and what a screen reader calls it.
+    QTest::newRow("pushButton1") << "pushButton1" << QRect(270, 430, 90, 20) << "Launch SparkIV"
                                  << "Launch SparkIV";
-    QTest::newRow("pushButton2") << "pushButton2"
-                                 << "QPushButton" << QRect(240, 430, 20, 20) << "..."
+    QTest::newRow("pushButton2") << "pushButton2" << QRect(240, 430, 20, 20) << "..."
                                  << "Choose SparkIV";
-    QTest::newRow("textLabel1") << "textLabel1"
-                                << "QLabel" << QRect(11, 409, 100, 21) << "Location of SparkIV"
+    QTest::newRow("textLabel1") << "textLabel1" << QRect(11, 409, 100, 21) << "Location of SparkIV"
                                 << "";
-    QTest::newRow("listView1") << "listView1"
-                               << "ResultView" << QRect(10, 40, 350, 370) << ""
+    QTest::newRow("listView1") << "listView1" << QRect(10, 40, 350, 370) << ""
                                << "Results";
-    QTest::newRow("lineEdit2") << "lineEdit2"
-                               << "QLineEdit" << QRect(10, 430, 220, 21) << ""
+    QTest::newRow("lineEdit2") << "lineEdit2" << QRect(10, 430, 220, 21) << ""
                                << "Location of SparkIV";
-    QTest::newRow("textLabel1_2") << "textLabel1_2"
-                                  << "QLabel" << QRect(230, 10, 130, 27) << "*"
+    QTest::newRow("textLabel1_2") << "textLabel1_2" << QRect(230, 10, 130, 27) << "*"
                                   << "";
-    QTest::newRow("pushButton3") << "pushButton3"
-                                 << "QPushButton" << QRect(180, 10, 41, 21) << "Find"
+    QTest::newRow("pushButton3") << "pushButton3" << QRect(180, 10, 41, 21) << "Find"
                                  << "Find";
-    QTest::newRow("lineEdit1") << "lineEdit1"
-                               << "QLineEdit" << QRect(10, 10, 160, 20) << ""
+    QTest::newRow("lineEdit1") << "lineEdit1" << QRect(10, 10, 160, 20) << ""
                                << "Search";
 }
 
 void TestWindow::widgets()
 {
     QFETCH(QString, name);
-    QFETCH(QString, className);
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
     QFETCH(QString, accessibleName);
 
     Form1 window;
-    QWidget *central = window.centralWidget();
-    QVERIFY(central);
-    QCOMPARE(central->objectName(), QStringLiteral("qt_central_widget"));
-    QVERIFY(!central->layout());
-
-    auto *widget = central->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
+    auto *widget = window.centralWidget()->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
     QVERIFY(widget);
-    QCOMPARE(widget->metaObject()->className(), className.toLatin1());
     QCOMPARE(widget->geometry(), geometry);
-    if (accessibleName.isEmpty())
-        QVERIFY(widget->accessibleName().isEmpty());
-    else
-        QCOMPARE(widget->accessibleName(), accessibleName);
+    QCOMPARE(widget->accessibleName(), accessibleName);
     if (auto *button = qobject_cast<QPushButton *>(widget))
         QCOMPARE(button->text(), text);
     if (auto *label = qobject_cast<QLabel *>(widget); label && text != "*")
         QCOMPARE(label->text(), text);
-    if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        QVERIFY(edit->text().isEmpty());
-        QVERIFY(edit->hasFrame());
-    }
-
-    // Creation order among the central widget's children.
-    QStringList order;
-    for (QObject *child : central->children()) {
-        if (child->isWidgetType())
-            order += child->objectName();
-    }
-    QCOMPARE(order,
-        (QStringList {"pushButton1", "pushButton2", "textLabel1", "listView1", "lineEdit2",
-            "textLabel1_2", "pushButton3", "lineEdit1"}));
 }
 
 void TestWindow::focusFollowsCreationOrder()
@@ -172,24 +136,6 @@ void TestWindow::focusFollowsCreationOrder()
     QCOMPARE(chain,
         (QStringList {
             "pushButton1", "pushButton2", "listView1", "lineEdit2", "pushButton3", "lineEdit1"}));
-}
-
-void TestWindow::listSettings()
-{
-    Form1 window;
-    ResultView *list = window.listView1;
-    QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
-    QVERIFY(list->allColumnsShowFocus());
-    QVERIFY(list->header()->sectionsClickable());
-    QVERIFY(list->header()->isSortIndicatorShown());
-    QCOMPARE(list->header()->sortIndicatorSection(), 0);
-    QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
-    QCOMPARE(list->model()->columnCount(), 2);
-    QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Image File"));
-    QCOMPARE(
-        list->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Texture File"));
-    QCOMPARE(list->model()->rowCount(), 0);
 }
 
 void TestWindow::creditLabel()

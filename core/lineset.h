@@ -27,6 +27,7 @@ public:
         return m_words[size_t(line) / 64] >> (size_t(line) % 64) & 1;
     }
 
+    // Adds one line, on one thread; fillInParts() fills a set over many.
     void insert(qsizetype line)
     {
         Part part(*this, line, line + 1);

@@ -29,6 +29,8 @@ private slots:
     void longTermsInRepetitiveText_data();
     void longTermsInRepetitiveText();
     void linesInOrderKeepsTheOrder();
+    void setFilledInPartsCountsEachLineOnce_data();
+    void setFilledInPartsCountsEachLineOnce();
 };
 
 void TestSearch::fields_data()
@@ -216,6 +218,46 @@ void TestSearch::linesInOrderKeepsTheOrder()
         const UnitArray<quint32> rows = linesInOrder(order.data(), set, pool);
         QCOMPARE(QList<quint32>(rows.begin(), rows.end()), expected);
     }
+}
+
+void TestSearch::setFilledInPartsCountsEachLineOnce_data()
+{
+    QTest::addColumn<qsizetype>("lineCount");
+    QTest::addColumn<qsizetype>("linesPerPart");
+
+    QTest::newRow("one part, a word and a bit") << qsizetype(65) << qsizetype(128);
+    QTest::newRow("parts of one word, the last short") << qsizetype(1000) << qsizetype(64);
+    QTest::newRow("many parts") << qsizetype(100003) << qsizetype(64 * 16);
+    QTest::newRow("no lines") << qsizetype(0) << qsizetype(64);
+}
+
+// Filled from many threads at once, with lines given more than once, a set holds and
+// counts the same lines as one filled line by line.
+void TestSearch::setFilledInPartsCountsEachLineOnce()
+{
+    QFETCH(qsizetype, lineCount);
+    QFETCH(qsizetype, linesPerPart);
+    const auto wanted = [](qsizetype line) { return line % 3 == 0 || line % 64 == 63; };
+    LineSet oneByOne(lineCount);
+    for (qsizetype line = 0; line < lineCount; ++line) {
+        if (wanted(line)) {
+            oneByOne.insert(line);
+            oneByOne.insert(line);
+        }
+    }
+    WorkerPool pool(7);
+    LineSet inParts(lineCount);
+    inParts.fillInParts(pool, linesPerPart, [&](LineSet::Part &part) {
+        for (qsizetype line = part.first(); line < part.end(); ++line) {
+            if (wanted(line)) {
+                part.insert(line);
+                part.insert(line);
+            }
+        }
+    });
+    QCOMPARE(linesOf(inParts), linesOf(oneByOne));
+    QCOMPARE(inParts.count(), qsizetype(linesOf(oneByOne).size()));
+    QCOMPARE(oneByOne.count(), inParts.count());
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -26,7 +26,7 @@ namespace {
 // flags of an index that is invalid, of another model or out of range, a header section
 // out of range, a read while the rows are being reset, a sort or a search by a column that
 // does not exist.
-class CheckingModel : public QAbstractTableModel, public SearchResults
+class CheckingModel : public QAbstractTableModel
 {
 public:
     explicit CheckingModel(int rows) { setRowCount(rows); }
@@ -68,8 +68,13 @@ public:
             return {};
         if (role != Qt::DisplayRole)
             return {};
-        const int line = m_rows[size_t(index.row())];
-        return QStringLiteral("%1 W%2").arg(index.column() == 0 ? "image" : "texture").arg(line);
+        return text(index.row(), index.column());
+    }
+    QString text(int row, int column) const
+    {
+        return QStringLiteral("%1 W%2")
+            .arg(column == 0 ? "image" : "texture")
+            .arg(m_rows[size_t(row)]);
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
@@ -102,15 +107,11 @@ public:
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
-    QString term() const override { return QStringLiteral("W"); }
-    int findRowStartingWith(int column, const QString &prefix, int from) const override
+protected:
+    void record(const QString &fault) const
     {
-        if (column < 0 || column >= 2 || from < 0 || from > rowCount() || prefix.isEmpty())
-            record(QStringLiteral("search of \"%1\" in column %2 from row %3")
-                       .arg(prefix)
-                       .arg(column)
-                       .arg(from));
-        return rowCount() > 0 && prefix.startsWith(u'i') ? (from + 1) % rowCount() : -1;
+        if (!faults.contains(fault))
+            faults.append(fault);
     }
 
 private:
@@ -127,14 +128,32 @@ private:
                        .arg(index.column()));
         return valid;
     }
-    void record(const QString &fault) const
-    {
-        if (!faults.contains(fault))
-            faults.append(fault);
-    }
-
     std::vector<int> m_rows;
     bool m_resetting = false;
+};
+
+// The same, as the results of a search for "W", which the list asks for the rows that
+// start with what is typed.
+class CheckingResults : public CheckingModel, public SearchResults
+{
+public:
+    using CheckingModel::CheckingModel;
+
+    QString term() const override { return QStringLiteral("W"); }
+    int findRowStartingWith(int column, const QString &prefix, int from) const override
+    {
+        if (column < 0 || column >= 2 || from < 0 || from > rowCount() || prefix.isEmpty())
+            record(QStringLiteral("search of \"%1\" in column %2 from row %3")
+                       .arg(prefix)
+                       .arg(column)
+                       .arg(from));
+        for (int step = 0; step < rowCount(); ++step) {
+            const int row = (std::clamp(from, 0, rowCount()) + step) % rowCount();
+            if (text(row, std::clamp(column, 0, 1)).startsWith(prefix, Qt::CaseInsensitive))
+                return row;
+        }
+        return -1;
+    }
 };
 
 // A style that draws a selected cell's text in the plain text colour, over a pale
@@ -196,13 +215,16 @@ void TestResultView::asksOnlyForWhatTheModelHolds_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("rowsAfterReset");
+    QTest::addColumn<bool>("searchResults");
 
-    QTest::newRow("empty") << 0 << 0;
-    QTest::newRow("one row") << 1 << 1;
-    QTest::newRow("a screenful and more") << 200 << 200;
-    QTest::newRow("many rows, then few") << 200 << 3;
-    QTest::newRow("many rows, then none") << 200 << 0;
-    QTest::newRow("none, then many") << 0 << 200;
+    QTest::newRow("empty") << 0 << 0 << true;
+    QTest::newRow("one row") << 1 << 1 << true;
+    QTest::newRow("a screenful and more") << 200 << 200 << true;
+    QTest::newRow("many rows, then few") << 200 << 3 << true;
+    QTest::newRow("many rows, then none") << 200 << 0 << true;
+    QTest::newRow("none, then many") << 0 << 200 << true;
+    QTest::newRow("any model, many rows, then few") << 200 << 3 << false;
+    QTest::newRow("any model, none, then many") << 0 << 200 << false;
 }
 
 // Painting, keys, sorting, typing and a reset to another number of rows: the view asks
@@ -211,7 +233,10 @@ void TestResultView::asksOnlyForWhatTheModelHolds()
 {
     QFETCH(int, rows);
     QFETCH(int, rowsAfterReset);
-    CheckingModel model(rows);
+    QFETCH(bool, searchResults);
+    const std::unique_ptr<CheckingModel> checking(
+        searchResults ? new CheckingResults(rows) : new CheckingModel(rows));
+    CheckingModel &model = *checking;
     ResultView view;
     view.setItemDelegate(new HighlightDelegate(&view));
     view.setModel(&model);
@@ -259,7 +284,7 @@ void TestResultView::selectedTextInTheColourTheStyleDraws()
     QFETCH(bool, drawnInPlainColour);
     const std::unique_ptr<QStyle> style(pale ? static_cast<QStyle *>(new PaleSelectionStyle)
                                              : QStyleFactory::create(QStringLiteral("Fusion")));
-    CheckingModel model(3);
+    CheckingResults model(3);
     ResultView view;
     view.setStyle(style.get());
     QPalette palette = view.palette();

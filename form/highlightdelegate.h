@@ -41,10 +41,12 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
 
+private:
+    // Reaches shownText(): highlightdelegate_testing.h.
+    friend struct HighlightDelegateTesting;
     // The text a cell of `option`'s size shows: whole, or cut to fit with "…" at the end.
     QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-private:
     // A text laid out whole, and as last cut to fit a room of some width.
     struct KeptText
     {

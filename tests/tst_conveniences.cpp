@@ -4,6 +4,7 @@
 // the browse dialog's first filter and the bold match in each cell.
 #include "form1.h"
 #include "highlightdelegate.h"
+#include "highlightdelegate_testing.h"
 #include "occurrences.h"
 #include "processwide.h"
 #include "resultmodel.h"
@@ -1289,7 +1290,8 @@ void TestConveniences::cutCellsEndInAnEllipsis()
     const QModelIndex cell = resultModel(window)->index(0, 1);
     const auto *delegate = qobject_cast<HighlightDelegate *>(list->itemDelegateForIndex(cell));
     QVERIFY(delegate);
-    const QString shown = delegate->shownText(cellOption(*list, width, false), cell);
+    const QString shown
+        = HighlightDelegateTesting::shownText(*delegate, cellOption(*list, width, false), cell);
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
     QVERIFY(shown.size() > 1 && texture.startsWith(shown.chopped(1)));
 

@@ -14,6 +14,7 @@
 #include "windowshown.h"
 #include "workerpool.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -39,6 +40,12 @@
 #include <vector>
 
 namespace {
+
+// The rows the window's list shows.
+ResultModel *resultModelOf(const Form1 &window)
+{
+    return qobject_cast<ResultModel *>(window.listView1->model());
+}
 
 // Terms as the shapes of data make them: about one line in a hundred, none, every line.
 struct Terms
@@ -528,7 +535,7 @@ int main(int argc, char *argv[])
         naiveLines = naive.value(1).toLongLong();
 
         // A fresh load, with nothing of the last round alive.
-        window->resultModel()->setResults(nullptr, LineSet(), QString());
+        resultModelOf(*window)->setResults(nullptr, LineSet(), QString());
         dataLines.reset();
         {
             QElapsedTimer timer;
@@ -569,7 +576,8 @@ int main(int argc, char *argv[])
         // Open as the user does it, its dialog and the progress it paints included.
         resetPeakRss();
         answerFileDialog(indexPath);
-        figures["open_ms"].push_back(clock.time([&] { window->fileOpenAction->trigger(); }));
+        figures["open_ms"].push_back(clock.time(
+            [&] { window->findChild<QAction *>(QStringLiteral("fileOpenAction"))->trigger(); }));
         reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
         if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
             qFatal("File > Open did not load the index");
@@ -590,7 +598,7 @@ int main(int argc, char *argv[])
 
     window->lineEdit1->setText(terms.onePercent);
     window->editFind();
-    const qlonglong onePercentHits = window->resultModel()->rowCount();
+    const qlonglong onePercentHits = resultModelOf(*window)->rowCount();
 
     std::printf("locale: %s\n", qPrintable(collation.locale().name()));
     std::printf("shape: %s\n", qPrintable(shape));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "indexreader.h"
 
+#include "indexreader_testing.h"
 #include "linesplitter.h"
 #include "linestorewriter.h"
 #include "memorypolicy.h"
@@ -177,8 +178,8 @@ public:
             return failure(IndexReadError::TooLarge);
         report(0.8);
         const qsizetype textBytes = store->textUnits() * (store->isUtf16() ? 2 : 1);
-        const qsizetype grain = m_options.splitGrain > 0
-            ? m_options.splitGrain
+        const qsizetype grain = IndexReadTesting::splitGrain(m_options) > 0
+            ? IndexReadTesting::splitGrain(m_options)
             : std::max(MinSplitGrain, store->textUnits() / (pool().threadCount() * 8) + 1);
         const bool admitted = splitLines(*store, pool(), grain, [&](qsizetype lines) {
             return fits(textBytes, lines) && lines < qsizetype(0xFFFFFFFF);
@@ -224,8 +225,8 @@ private:
             const qint64 offset = from + qint64(k) * pieceBytes;
             got[k] = source.readAt(offset, into + offset, std::min(pieceBytes, size - offset));
             const qint64 total = readSoFar += std::max<qint64>(got[k], 0);
-            if (m_options.afterPiece)
-                m_options.afterPiece(total);
+            if (const auto &afterPiece = IndexReadTesting::afterPiece(m_options))
+                afterPiece(total);
         };
         const auto waiting = [&](size_t done) { report(0.6 * double(done) / double(pieces)); };
         if (source.readsInParallel()) {

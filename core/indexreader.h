@@ -25,16 +25,16 @@ enum class IndexReadError {
 struct IndexReadOptions
 {
     WorkerPool *pool = nullptr; // null: the calling thread alone
-    // Units of text per piece when lines are split, 0 for a size chosen by the reader;
-    // tests set small pieces to cut lines anywhere.
-    qsizetype splitGrain = 0;
     // Bytes a load may take, -1 for what the machine allows (availableMemoryBytes()).
     qint64 memoryLimit = -1;
     // Called on the calling thread with the fraction of the read done, now and then.
     std::function<void(double)> progress;
-    // Called after each piece of the file has been read, with the bytes read so far; a
-    // test uses it to change the file under the reader.
-    std::function<void(qint64)> afterPiece;
+
+private:
+    // What only a test changes in a read, through indexreader_testing.h.
+    friend struct IndexReadTesting;
+    qsizetype m_splitGrain = 0;
+    std::function<void(qint64)> m_afterPiece;
 };
 
 struct IndexReadResult

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 namespace {
@@ -29,20 +28,12 @@ bool hasUnpairedSurrogate(QStringView text)
     return false;
 }
 
-// Pieces of lines over the pool; `scan(first, end, words)` fills the set's words of lines
-// [first, end) and returns how many it set.
+// Pieces of lines over the pool; `scan(part)` inserts the lines of its part that match.
 template<typename Scan>
 LineSet scanPieces(const LineStore &lines, WorkerPool &pool, const Scan &scan)
 {
     LineSet found(lines.size());
-    const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
-    std::atomic<qsizetype> count {0};
-    pool.run(size_t(pieces), [&](size_t k) {
-        const qsizetype first = qsizetype(k) * LinesPerPiece;
-        const qsizetype end = std::min(lines.size(), first + LinesPerPiece);
-        count += scan(first, end, found.words());
-    });
-    found.setCount(count);
+    found.fillInParts(pool, LinesPerPiece, scan);
     return found;
 }
 
@@ -51,11 +42,11 @@ LineSet findIn(const LineStore &lines, const Char *units, const Char *needle, qs
     WorkerPool &pool)
 {
     const SubstringFinder<Char> finder(needle, length);
-    return scanPieces(lines, pool, [&](qsizetype first, qsizetype endLine, quint64 *words) {
-        qsizetype count = 0;
+    return scanPieces(lines, pool, [&](LineSet::Part &part) {
+        const qsizetype endLine = part.end();
         const Char *const end = units + lines.lineStart(endLine);
-        const Char *from = units + lines.lineStart(first);
-        qsizetype line = first;
+        const Char *from = units + lines.lineStart(part.first());
+        qsizetype line = part.first();
         while (from < end) {
             const Char *const hit = finder.find(from, end);
             if (hit == end)
@@ -78,12 +69,10 @@ LineSet findIn(const LineStore &lines, const Char *units, const Char *needle, qs
                     above = middle;
             }
             line = below;
-            words[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
-            ++count;
+            part.insert(line);
             ++line;
             from = units + lines.lineStart(line);
         }
-        return count;
     });
 }
 
@@ -92,17 +81,13 @@ LineSet findIn(const LineStore &lines, const Char *units, const Char *needle, qs
 LineSet findInUtf16Lines(
     const LineStore &lines, const uchar *units, QStringView term, WorkerPool &pool)
 {
-    return scanPieces(lines, pool, [&](qsizetype first, qsizetype end, quint64 *words) {
-        qsizetype count = 0;
-        for (qsizetype line = first; line < end; ++line) {
+    return scanPieces(lines, pool, [&](LineSet::Part &part) {
+        for (qsizetype line = part.first(); line < part.end(); ++line) {
             const uchar *const begin = units + lines.lineStart(line);
             const uchar *const lineEnd = findLineEnd(begin, units + lines.lineStart(line + 1));
-            if (unitsToString(begin, lineEnd - begin).contains(term)) {
-                words[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
-                ++count;
-            }
+            if (unitsToString(begin, lineEnd - begin).contains(term))
+                part.insert(line);
         }
-        return count;
     });
 }
 

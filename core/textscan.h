@@ -29,10 +29,13 @@ public:
     SubstringFinder(const Char *needle, qsizetype length);
     // The first occurrence starting in [from, end), or end.
     const Char *find(const Char *from, const Char *end) const;
-    // The same, by the Two-Way algorithm alone.
-    const Char *findTwoWay(const Char *from, const Char *end) const;
 
 private:
+    // Reaches findTwoWay() on its own: textscan_testing.h.
+    friend struct SubstringFinderTesting;
+    // The same as find(), by the Two-Way algorithm alone.
+    const Char *findTwoWay(const Char *from, const Char *end) const;
+
     const Char *m_needle;
     qsizetype m_length;
     qsizetype m_critical = 0; // the critical factorization: needle = u v, |u| = m_critical

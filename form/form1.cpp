@@ -19,9 +19,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -38,6 +40,15 @@ namespace {
 QString tr1(const char *text)
 {
     return QCoreApplication::translate("Form1", text);
+}
+
+// A widget of the central area, named `name`, at its fixed place.
+template<typename Widget> Widget *placed(QWidget *parent, const char *name, const QRect &geometry)
+{
+    auto *const widget = new Widget(parent);
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(geometry);
+    return widget;
 }
 
 } // namespace
@@ -102,43 +113,22 @@ void Form1::createWidgets()
     central->setObjectName(QStringLiteral("qt_central_widget"));
     setCentralWidget(central);
 
-    pushButton1 = new QPushButton(central);
-    pushButton1->setObjectName(QStringLiteral("pushButton1"));
-    pushButton1->setGeometry(270, 430, 90, 20);
+    pushButton1 = placed<QPushButton>(central, "pushButton1", QRect(270, 430, 90, 20));
+    pushButton2 = placed<QPushButton>(central, "pushButton2", QRect(240, 430, 20, 20));
+    textLabel1 = placed<QLabel>(central, "textLabel1", QRect(11, 409, 100, 21));
 
-    pushButton2 = new QPushButton(central);
-    pushButton2->setObjectName(QStringLiteral("pushButton2"));
-    pushButton2->setGeometry(240, 430, 20, 20);
-
-    textLabel1 = new QLabel(central);
-    textLabel1->setObjectName(QStringLiteral("textLabel1"));
-    textLabel1->setGeometry(11, 409, 100, 21);
-
-    listView1 = new ResultView(central);
-    listView1->setObjectName(QStringLiteral("listView1"));
+    listView1 = placed<ResultView>(central, "listView1", QRect(10, 40, 350, 370));
     m_resultModel = new ResultModel(*m_pool, listView1);
     listView1->setModel(m_resultModel);
     // A list is shown ascending by its first column until a header is clicked.
     listView1->sortByColumn(0, Qt::AscendingOrder);
-    listView1->setGeometry(10, 40, 350, 370);
 
-    lineEdit2 = new QLineEdit(central);
-    lineEdit2->setObjectName(QStringLiteral("lineEdit2"));
-    lineEdit2->setGeometry(10, 430, 220, 21);
+    lineEdit2 = placed<QLineEdit>(central, "lineEdit2", QRect(10, 430, 220, 21));
     lineEdit2->setFrame(true);
-
-    textLabel1_2 = new QLabel(central);
-    textLabel1_2->setObjectName(QStringLiteral("textLabel1_2"));
-    textLabel1_2->setGeometry(230, 10, 130, 27);
+    textLabel1_2 = placed<QLabel>(central, "textLabel1_2", QRect(230, 10, 130, 27));
     textLabel1_2->setTextFormat(Qt::RichText);
-
-    pushButton3 = new QPushButton(central);
-    pushButton3->setObjectName(QStringLiteral("pushButton3"));
-    pushButton3->setGeometry(180, 10, 41, 21);
-
-    lineEdit1 = new QLineEdit(central);
-    lineEdit1->setObjectName(QStringLiteral("lineEdit1"));
-    lineEdit1->setGeometry(10, 10, 160, 20);
+    pushButton3 = placed<QPushButton>(central, "pushButton3", QRect(180, 10, 41, 21));
+    lineEdit1 = placed<QLineEdit>(central, "lineEdit1", QRect(10, 10, 160, 20));
     lineEdit1->setFrame(true);
 }
 
@@ -282,40 +272,59 @@ void openDroppedIndex(QObject *target, const std::function<void(const QString &)
     });
 }
 
+// Presses of one of `keys` on `target` go to `take`, which tells whether it took the key;
+// a key it does not take goes on to the target.
+void onKeys(QObject *target, const QList<int> &keys, const std::function<bool()> &take)
+{
+    new EventHook(target, [keys, take](QEvent *event) {
+        return event->type() == QEvent::KeyPress
+            && keys.contains(static_cast<QKeyEvent *>(event)->key()) && take();
+    });
+}
+
 } // namespace
 
 void Form1::createConveniences()
 {
+    fitTexts();
+    createFieldConveniences();
+    createListConveniences();
+    openDroppedIndexes();
+}
+
+void Form1::fitTexts()
+{
     new TextFitter(centralWidget(),
         {pushButton1, pushButton2, textLabel1, listView1, lineEdit2, textLabel1_2, pushButton3,
             lineEdit1});
-    listView1->setItemDelegate(new HighlightDelegate(listView1));
-    // Both fields take a pasted text whole, where Qt would cut it at 32767 characters.
-    for (QLineEdit *field : {lineEdit1, lineEdit2})
-        field->setMaxLength(std::numeric_limits<int>::max());
     // The whole message, also where the bar cuts it with "…" (the launch failure's second
     // line).
     new StatusMessageElider(statusBar());
     connect(statusBar(), &QStatusBar::messageChanged, statusBar(), &QWidget::setToolTip);
+}
 
+void Form1::createFieldConveniences()
+{
+    // Both fields take a pasted text whole, where Qt would cut it at 32767 characters.
+    for (QLineEdit *field : {lineEdit1, lineEdit2})
+        field->setMaxLength(std::numeric_limits<int>::max());
     // Typing can start at once; Down or Page Down goes on into the list.
     lineEdit1->setFocus();
-    new EventHook(lineEdit1, [this](QEvent *event) {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key != Qt::Key_Down && key != Qt::Key_PageDown) || m_resultModel->rowCount() == 0)
+    onKeys(lineEdit1, {Qt::Key_Down, Qt::Key_PageDown}, [this] {
+        if (m_resultModel->rowCount() == 0)
             return false;
         listView1->setFocus(Qt::TabFocusReason);
         listView1->setCurrentIndex(m_resultModel->index(0, 0));
         return true;
     });
+}
+
+void Form1::createListConveniences()
+{
+    listView1->setItemDelegate(new HighlightDelegate(listView1));
     // Return or Enter on a row does what a double-click does.
-    new EventHook(listView1, [this](QEvent *event) {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if ((key != Qt::Key_Return && key != Qt::Key_Enter) || !listView1->currentIndex().isValid())
+    onKeys(listView1, {Qt::Key_Return, Qt::Key_Enter}, [this] {
+        if (!listView1->currentIndex().isValid())
             return false;
         listView1_doubleClicked(listView1->currentIndex());
         return true;
@@ -328,7 +337,10 @@ void Form1::createConveniences()
     connect(copy, &QAction::triggered, this, [this] { copyCell(0); });
     listView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(listView1, &QWidget::customContextMenuRequested, this, &Form1::showRowMenu);
+}
 
+void Form1::openDroppedIndexes()
+{
     // One local file dropped anywhere on the window is opened as File > Open opens it.
     setAcceptDrops(true);
     for (QObject *target : {static_cast<QObject *>(this), static_cast<QObject *>(lineEdit1),

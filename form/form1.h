@@ -29,26 +29,15 @@ public:
     explicit Form1(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::Window);
     ~Form1() override;
 
-    QPushButton *pushButton1;
-    QPushButton *pushButton2;
-    QLabel *textLabel1;
+    // What the rest of the program reaches: the result list, the search term, the location
+    // of SparkIV, and the pictures. Every other widget is found by its object name, which
+    // is its member's name.
     ResultView *listView1;
-    QLineEdit *lineEdit2;
-    QLabel *textLabel1_2;
-    QPushButton *pushButton3;
     QLineEdit *lineEdit1;
-    QMenuBar *MenuBar;
-    QMenu *fileMenu;
-    QMenu *editMenu;
-    QAction *fileOpenAction;
-    QAction *fileExitAction;
-    QAction *editFindAction;
+    QLineEdit *lineEdit2;
     QPixmap windowIconPixmap;
     QPixmap openIconPixmap;
     QPixmap findIconPixmap;
-
-    // The rows that listView1 shows.
-    ResultModel *resultModel() const { return m_resultModel; }
 
 public slots:
     virtual void fileOpen();
@@ -63,6 +52,18 @@ protected slots:
     virtual void languageChange();
 
 private:
+    QPushButton *pushButton1;
+    QPushButton *pushButton2;
+    QLabel *textLabel1;
+    QLabel *textLabel1_2;
+    QPushButton *pushButton3;
+    QMenuBar *MenuBar;
+    QMenu *fileMenu;
+    QMenu *editMenu;
+    QAction *fileOpenAction;
+    QAction *fileExitAction;
+    QAction *editFindAction;
+
     void decodePictures();
     void createWidgets();
     void createActions();
@@ -72,6 +73,12 @@ private:
     // What a user of the window expects beyond its fixed parts: texts that fit, a keyboard
     // path through the list, copying, a menu on rows, tooltips, dropping an index.
     void createConveniences();
+    // Its parts: texts and messages whole, the fields' keys and lengths, the list's keys,
+    // copying and row menu, and indexes dropped on the window.
+    void fitTexts();
+    void createFieldConveniences();
+    void createListConveniences();
+    void openDroppedIndexes();
     void showRowMenu(const QPoint &at);
     void copyCell(int column);
     // Loads `path` as File > Open does once its dialog has given it.

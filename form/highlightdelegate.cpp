@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "highlightdelegate.h"
 
-#include "resultmodel.h"
+#include "occurrences.h"
+#include "searchresults.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -23,16 +24,6 @@ HighlightDelegate::HighlightDelegate(QObject *parent)
 { }
 
 HighlightDelegate::~HighlightDelegate() = default;
-
-QList<QPair<int, int>> HighlightDelegate::boldRuns(const QString &text, const QString &term)
-{
-    QList<QPair<int, int>> runs;
-    if (term.isEmpty())
-        return runs;
-    for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + term.size()))
-        runs.append({int(at), int(term.size())});
-    return runs;
-}
 
 namespace {
 
@@ -109,16 +100,52 @@ bool isBlank(const QImage &image)
     return true;
 }
 
-// The colour the style draws a cell's text in.
-QColor textColor(const QStyleOptionViewItem &cell)
+// The palette role in which `style` draws the text of `cell`, a cell at the origin: most
+// styles draw a selected text in the highlighted text colour, some (over a pale selection)
+// in the plain one. Found by drawing a cell whose text colours are red and green, all
+// others grey; the text may be blended into what is under it.
+QPalette::ColorRole textRoleOf(const QStyle *style, QStyleOptionViewItem cell)
+{
+    if (!(cell.state & QStyle::State_Selected))
+        return QPalette::Text;
+    for (int group = 0; group < QPalette::NColorGroups; ++group) {
+        const auto colorGroup = QPalette::ColorGroup(group);
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            cell.palette.setColor(colorGroup, QPalette::ColorRole(role), Qt::gray);
+        cell.palette.setColor(colorGroup, QPalette::Text, Qt::red);
+        cell.palette.setColor(colorGroup, QPalette::HighlightedText, Qt::green);
+    }
+    cell.font.setStyleStrategy(QFont::NoAntialias);
+    cell.text = QString(16, u'W');
+    QImage drawn(cell.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, &painter, cell.widget);
+    }
+    qsizetype plainPixels = 0;
+    qsizetype highlightedPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(drawn.constScanLine(y));
+        for (const QRgb *pixel = line; pixel != line + drawn.width(); ++pixel) {
+            plainPixels += qRed(*pixel) - qGreen(*pixel) > 96;
+            highlightedPixels += qGreen(*pixel) - qRed(*pixel) > 96;
+        }
+    }
+    return plainPixels > highlightedPixels ? QPalette::Text : QPalette::HighlightedText;
+}
+
+// The colour the style draws a cell's text in, in the role `textRole` that the style
+// gives a cell of its state.
+QColor textColor(const QStyleOptionViewItem &cell, QPalette::ColorRole textRole)
 {
     const QPalette::ColorGroup group = cell.state & QStyle::State_Enabled
         ? (cell.state & QStyle::State_Active ? QPalette::Normal : QPalette::Inactive)
         : QPalette::Disabled;
     if (!(cell.state & QStyle::State_Selected))
         return cell.palette.color(group, QPalette::Text);
-    // The Windows style paints a pale selection, and the plain text colour over it.
-    if (styleOf(cell.widget)->inherits("QWindowsVistaStyle"))
+    // A pale selection shows the text as the active window shows it.
+    if (textRole == QPalette::Text)
         return cell.palette.color(QPalette::Active, QPalette::Text);
     return cell.palette.color(group, QPalette::HighlightedText);
 }
@@ -159,7 +186,7 @@ int wholePixelRatioOf(const QPainter &painter)
 } // namespace
 
 HighlightDelegate::LayoutBasis HighlightDelegate::basisOf(
-    const QFont &font, const ResultModel *model, const QWidget *widget)
+    const QFont &font, const SearchResults *model, const QWidget *widget)
 {
     return {font, model ? model->term() : QString(), styleOf(widget), pixelRatioOf(widget)};
 }
@@ -168,8 +195,7 @@ HighlightDelegate::KeptText &HighlightDelegate::laidOut(
     const QStyleOptionViewItem &cell, const QModelIndex &index) const
 {
     const QWidget *widget = cell.widget;
-    LayoutBasis basis
-        = basisOf(cell.font, qobject_cast<const ResultModel *>(index.model()), widget);
+    LayoutBasis basis = basisOf(cell.font, searchResultsOf(index.model()), widget);
     if (!(basis == m_basis) || m_layouts.size() >= MaxLayouts) {
         m_layouts.clear();
         m_basis = std::move(basis);
@@ -179,7 +205,7 @@ HighlightDelegate::KeptText &HighlightDelegate::laidOut(
     }
     KeptText &kept = m_layouts[cell.text];
     if (!kept.whole)
-        kept.whole = layOut(cell.text, cell.font, boldRuns(cell.text, m_basis.term), widget);
+        kept.whole = layOut(cell.text, cell.font, occurrences(cell.text, m_basis.term), widget);
     return kept;
 }
 
@@ -273,6 +299,7 @@ const HighlightDelegate::CellShape &HighlightDelegate::shapeOf(
         style->drawControl(QStyle::CE_ItemViewItem, &probe, &painter, cell.widget);
     }
     shape.panelIsBlank = isBlank(drawn);
+    shape.textRole = textRoleOf(style, probe);
     return m_shapes.emplace(key, shape).first->second;
 }
 
@@ -282,7 +309,7 @@ QSize HighlightDelegate::sizeHint(
     // The list measures the rows in view at each sort and scroll. Its model gives a cell
     // a text and nothing else that a style shows: a text kept for the view's font needs
     // no style option made for it.
-    const auto *model = qobject_cast<const ResultModel *>(index.model());
+    const SearchResults *model = searchResultsOf(index.model());
     if (model && m_padding.isValid() && basisOf(option.font, model, option.widget) == m_basis) {
         const auto kept = m_layouts.find(index.data(Qt::DisplayRole).toString());
         if (kept != m_layouts.end())
@@ -305,14 +332,14 @@ QSize HighlightDelegate::measured(
         + padding;
 }
 
-void HighlightDelegate::drawText(
-    QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept, const QRect &area) const
+void HighlightDelegate::drawText(QPainter *painter, const QStyleOptionViewItem &cell,
+    KeptText &kept, const CellShape &shape, const QRect &area) const
 {
     const QRect room = textRoom(cell, area);
     const int lineHeight = int(kept.whole->lineAt(0).height());
     const QPoint at(room.left(), room.top() + (room.height() - lineHeight) / 2);
     painter->save();
-    painter->setPen(textColor(cell));
+    painter->setPen(textColor(cell, shape.textRole));
     // As the style clips: to the cell, so that bold text wider than the room stays whole.
     painter->setClipRect(cell.rect);
     fitted(kept, cell, room.width(), cell.rect.right() + 1 - room.left()).draw(painter, at);
@@ -330,8 +357,9 @@ const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionVi
         return nullptr;
     const QImage::Format format
         = static_cast<const QImage *>(painter->paintEngine()->paintDevice())->format();
-    CellImageCache::Key key {cell.text, cell.rect.size(), uint(cell.state), textColor(cell).rgba(),
-        ground->rgba(), format, ratio, int(painter->renderHints())};
+    CellImageCache::Key key {cell.text, cell.rect.size(), uint(cell.state),
+        textColor(cell, shape.textRole).rgba(), ground->rgba(), format, ratio,
+        int(painter->renderHints())};
     if (const QImage *kept = m_images.find(key))
         return kept;
     // The cell as the view would show it, on its ground, with its top left at the image's.
@@ -343,7 +371,7 @@ const QImage *HighlightDelegate::imageOf(QPainter *painter, const QStyleOptionVi
         onImage.setRenderHints(painter->renderHints());
         QStyleOptionViewItem atOrigin = cell;
         atOrigin.rect.moveTopLeft(QPoint(0, 0));
-        drawText(&onImage, atOrigin, kept, shape.room);
+        drawText(&onImage, atOrigin, kept, shape, shape.room);
     }
     return &m_images.keep(std::move(key), std::move(image));
 }
@@ -388,5 +416,5 @@ void HighlightDelegate::paint(
         panel.palette.setColor(QPalette::HighlightedText, Qt::transparent);
         style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
     }
-    drawText(painter, cell, kept, textArea(cell, shape));
+    drawText(painter, cell, kept, shape, textArea(cell, shape));
 }

@@ -5,8 +5,7 @@
 #include "cellimagecache.h"
 
 #include <QFont>
-#include <QList>
-#include <QPair>
+#include <QPalette>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -20,7 +19,7 @@
 class QPainter;
 class QTextLayout;
 class QTextLine;
-class ResultModel;
+class SearchResults;
 
 // Draws each cell with the parts that equal the term of the search in bold, so the match
 // shows at a glance. Only the drawing changes: the cell's text stays plain.
@@ -38,18 +37,16 @@ public:
     explicit HighlightDelegate(QObject *parent = nullptr);
     ~HighlightDelegate() override;
 
-    // Where `term` stands in `text`: every occurrence, as (start, length), none
-    // overlapping; none for an empty term.
-    static QList<QPair<int, int>> boldRuns(const QString &text, const QString &term);
-
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override;
 
+private:
+    // Reaches shownText(): highlightdelegate_testing.h.
+    friend struct HighlightDelegateTesting;
     // The text a cell of `option`'s size shows: whole, or cut to fit with "…" at the end.
     QString shownText(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
-private:
     // A text laid out whole, and as last cut to fit a room of some width.
     struct KeptText
     {
@@ -77,13 +74,15 @@ private:
         // Without its text, the cell is left as it was: the style need not be asked to
         // draw it.
         bool panelIsBlank = false;
+        // The palette role its text is drawn in.
+        QPalette::ColorRole textRole = QPalette::Text;
     };
     const CellShape &shapeOf(const QStyleOptionViewItem &cell) const;
     // Where the style places the text of `cell`, of `shape`.
     static QRect textArea(const QStyleOptionViewItem &cell, const CellShape &shape);
     // The cell's text, laid out in `kept`, drawn in `area` as the style places it.
     void drawText(QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept,
-        const QRect &area) const;
+        const CellShape &shape, const QRect &area) const;
     // The cell of `shape`, whose panel draws nothing, drawn onto an image as it would be
     // drawn by `painter`; null where an image could not stand for it.
     const QImage *imageOf(QPainter *painter, const QStyleOptionViewItem &cell, KeptText &kept,
@@ -104,7 +103,8 @@ private:
         }
     };
 
-    static LayoutBasis basisOf(const QFont &font, const ResultModel *model, const QWidget *widget);
+    static LayoutBasis basisOf(
+        const QFont &font, const SearchResults *model, const QWidget *widget);
     // The size of a cell whose text is laid out on `line`, with the style's `padding`.
     static QSize measured(const QTextLine &line, const QSize &padding, const QWidget *widget);
 

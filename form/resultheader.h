@@ -13,6 +13,9 @@ class ResultHeader : public QHeaderView
 public:
     explicit ResultHeader(QWidget *parent = nullptr);
 
+    // Places the sections and the scroll bar again, now: the view has just moved it.
+    void layOutSections() { updateGeometries(); }
+
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
 };

@@ -375,12 +375,10 @@ int ResultModel::firstRowStartingWith(
     const LineStore &lines = *m_lines;
     constexpr qsizetype LinesPerPiece = 64 * 1024;
     LineSet starting(lines.size());
-    const qsizetype pieces = (lines.size() + LinesPerPiece - 1) / LinesPerPiece;
-    m_pool.run(size_t(pieces), [&](size_t k) {
-        const qsizetype first = qsizetype(k) * LinesPerPiece;
-        for (qsizetype line = first; line < std::min(lines.size(), first + LinesPerPiece); ++line) {
+    starting.fillInParts(m_pool, LinesPerPiece, [&](LineSet::Part &part) {
+        for (qsizetype line = part.first(); line < part.end(); ++line) {
             if (startsWith(line, column, prefix))
-                starting.words()[size_t(line) / 64] |= quint64(1) << (size_t(line) % 64);
+                part.insert(line);
         }
     });
     // Then the first of the rest of the rows whose line is one of them: rows are read in

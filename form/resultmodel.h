@@ -4,6 +4,7 @@
 
 #include "lineset.h"
 #include "linestore.h"
+#include "searchresults.h"
 #include "unitarray.h"
 
 #include <QAbstractTableModel>
@@ -19,7 +20,7 @@ class WorkerPool;
 // column, which the store already holds for every line, so that no search and no header
 // click sorts anything. The model shares the store, so its rows stay valid after a load
 // replaces the loaded lines. Texts are cut out of a line only when the view asks for them.
-class ResultModel : public QAbstractTableModel
+class ResultModel : public QAbstractTableModel, public SearchResults
 {
     Q_OBJECT
 
@@ -39,8 +40,7 @@ public:
     // Its length in the store's units (UTF-8 bytes or UTF-16 units), known without converting
     // it: never more than its UTF-8 size, nor less than its UTF-16 size.
     qsizetype textUnits(int row, int column) const;
-    // The term of the search that gave the rows.
-    QString term() const { return m_term; }
+    QString term() const override { return m_term; }
     // The line a row shows.
     qsizetype lineAt(int row) const;
 
@@ -51,9 +51,8 @@ public:
         int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
-    // The first row at or after `from` (wrapping round) whose text in `column` starts with
-    // `prefix`, ignoring case; -1 when none does. Reads the store, not data().
-    int findRowStartingWith(int column, const QString &prefix, int from) const;
+    // Reads the store, not data().
+    int findRowStartingWith(int column, const QString &prefix, int from) const override;
 
 private:
     // A cell's text as shown: whole, or its start and whether it was cut.

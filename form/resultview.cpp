@@ -2,8 +2,8 @@
 #include "resultview.h"
 
 #include "resultheader.h"
-#include "resultmodel.h"
 #include "resultviewaccessible.h"
+#include "searchresults.h"
 #include "tooltiptext.h"
 
 #include <QApplication>
@@ -159,7 +159,7 @@ QModelIndex ResultView::indexAt(const QPoint &point) const
 
 void ResultView::keyboardSearch(const QString &search)
 {
-    auto *const results = qobject_cast<ResultModel *>(model());
+    const auto *const results = searchResultsOf(model());
     if (!results) {
         QAbstractItemView::keyboardSearch(search);
         return;
@@ -186,7 +186,7 @@ void ResultView::keyboardSearch(const QString &search)
     const int row = results->findRowStartingWith(column, wanted, from);
     if (row < 0)
         return;
-    const QModelIndex found = results->index(row, column, rootIndex());
+    const QModelIndex found = model()->index(row, column, rootIndex());
     selectionModel()->setCurrentIndex(
         found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(found);
@@ -352,7 +352,7 @@ void ResultView::updateGeometries()
         setViewportMargins(0, headerHeight, 0, 0);
     const QRect area = viewport()->geometry();
     m_header->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
-    QMetaObject::invokeMethod(m_header, "updateGeometries");
+    m_header->layOutSections();
 
     const int rows = model() ? model()->rowCount(rootIndex()) : 0;
     verticalScrollBar()->setSingleStep(1);

@@ -2,6 +2,8 @@
 #ifndef RESULTVIEW_H
 #define RESULTVIEW_H
 
+#include "resultheader.h"
+
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QImage>
@@ -93,7 +95,7 @@ private:
     int widestColumn() const;
     QRect rowRect(int row) const;
 
-    QHeaderView *m_header;
+    ResultHeader *m_header;
     QMetaObject::Connection m_layoutChange;
     bool m_allColumnsShowFocus = false;
     bool m_lastRowsToDrawAhead = false;

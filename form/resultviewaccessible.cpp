@@ -22,12 +22,35 @@ int childIndexOfCell(int row, int column, int columns)
     return index <= INT_MAX ? int(index) : -1;
 }
 
+// A part of the list with no children and no object of its own: a cell or a header.
+class ResultLeafAccessible : public QAccessibleInterface
+{
+public:
+    explicit ResultLeafAccessible(ResultView *view)
+        : m_view(view)
+    { }
+
+    QObject *object() const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(m_view);
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    void setText(QAccessible::Text, const QString &) override { }
+
+protected:
+    QPointer<ResultView> m_view;
+};
+
 // One cell of the list: its row and column, read afresh each time.
-class ResultCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface
+class ResultCellAccessible : public ResultLeafAccessible, public QAccessibleTableCellInterface
 {
 public:
     ResultCellAccessible(ResultView *view, int row, int column)
-        : m_view(view)
+        : ResultLeafAccessible(view)
         , m_row(row)
         , m_column(column)
     { }
@@ -39,20 +62,10 @@ public:
             : nullptr;
     }
     bool isValid() const override { return m_view && index().isValid(); }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view);
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text kind) const override
     {
         return kind == QAccessible::Name ? index().data(Qt::DisplayRole).toString() : QString();
     }
-    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override
     {
         const QRect cell = m_view->visualRect(index());
@@ -91,17 +104,16 @@ private:
         return m_view->model() ? m_view->model()->index(m_row, m_column) : QModelIndex();
     }
 
-    QPointer<ResultView> m_view;
     int m_row;
     int m_column;
 };
 
 // The header of one column: its title, its sort state, and a press that sorts by it.
-class ResultHeaderCellAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class ResultHeaderCellAccessible : public ResultLeafAccessible, public QAccessibleActionInterface
 {
 public:
     ResultHeaderCellAccessible(ResultView *view, int column)
-        : m_view(view)
+        : ResultLeafAccessible(view)
         , m_column(column)
     { }
 
@@ -115,17 +127,7 @@ public:
     {
         return m_view && m_view->model() && m_column < m_view->model()->columnCount();
     }
-    QObject *object() const override { return nullptr; }
-    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface *parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(m_view);
-    }
-    QAccessibleInterface *child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     QString text(QAccessible::Text kind) const override;
-    void setText(QAccessible::Text, const QString &) override { }
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
     QAccessible::State state() const override
@@ -149,7 +151,6 @@ private:
                          : QString();
     }
 
-    QPointer<ResultView> m_view;
     int m_column;
 };
 

@@ -34,20 +34,8 @@ QString wholeText(const QWidget *widget)
     return {};
 }
 
-} // namespace
-
-TextFitter::TextFitter(QWidget *group, QList<QWidget *> widgets)
-    : QObject(group)
-    , m_group(group)
-    , m_widgets(std::move(widgets))
-{
-    group->installEventFilter(this);
-    if (QWidget *window = group->window(); window != group)
-        window->installEventFilter(this);
-    fit();
-}
-
-bool TextFitter::textFits(const QWidget *widget)
+// Whether a widget shows its whole text at its size.
+bool textFits(const QWidget *widget)
 {
     const QFontMetrics metrics(widget->font());
     if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
@@ -79,6 +67,19 @@ bool TextFitter::textFits(const QWidget *widget)
     return true;
 }
 
+} // namespace
+
+TextFitter::TextFitter(QWidget *group, QList<QWidget *> widgets)
+    : QObject(group)
+    , m_group(group)
+    , m_widgets(std::move(widgets))
+{
+    group->installEventFilter(this);
+    if (QWidget *window = group->window(); window != group)
+        window->installEventFilter(this);
+    fit();
+}
+
 void TextFitter::fit()
 {
     if (m_fitting)
@@ -93,7 +94,7 @@ void TextFitter::fit()
         // A bar measures a new font only when asked to redo its layout.
         QEvent layoutRequest(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(m_group, &layoutRequest);
-        if (std::all_of(m_widgets.cbegin(), m_widgets.cend(), &TextFitter::textFits))
+        if (std::all_of(m_widgets.cbegin(), m_widgets.cend(), &textFits))
             break;
     }
     for (QWidget *widget : m_widgets) {

@@ -18,9 +18,6 @@ public:
     // Sets the font of `group`, which holds `widgets`; lives as long as `group`.
     TextFitter(QWidget *group, QList<QWidget *> widgets);
 
-    // Whether a widget shows its whole text at its size.
-    static bool textFits(const QWidget *widget);
-
     void fit();
 
 protected:

@@ -9,6 +9,7 @@
 // the file.
 #include "collation.h"
 #include "indexloader.h"
+#include "indexreader_testing.h"
 #include "linestore.h"
 #include "matcher.h"
 #include "ranking/referenceranker.h"
@@ -248,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same bytes split in small pieces over several threads; in long inputs the pieces
     // grow with the text, so that a run stays short and its pieces still meet inside lines.
     IndexReadOptions options;
-    options.splitGrain = (1 + (header[0] & 7)) * (1 + bytes.size() / 4096);
+    IndexReadTesting::setSplitGrain(options, (1 + (header[0] & 7)) * (1 + bytes.size() / 4096));
     const int threads = (header[0] >> 3 & 3) == 0 ? 2 : 7;
     const IndexLoadResult spread
         = loadIndexBytes(bytes, *setting.collation, poolOf(threads), options);

@@ -3,6 +3,7 @@
 
 #include "collation.h"
 #include "indexloader.h"
+#include "indexreader_testing.h"
 #include "utf8.h"
 #include "workerpool.h"
 
@@ -36,7 +37,7 @@ LineStorePtr loadBytes(QByteArrayView bytes, const QLocale &locale, int threads,
     const Collation collation(locale);
     WorkerPool pool(threads);
     IndexReadOptions options;
-    options.splitGrain = grain;
+    IndexReadTesting::setSplitGrain(options, grain);
     return loadIndexBytes(bytes, collation, pool, options).lines;
 }
 

@@ -144,7 +144,7 @@ void TestAccessibility::init()
     searchFor(*m_window, QString());
     m_window->listView1->sortByColumn(0, Qt::AscendingOrder);
     m_window->listView1->setFocus();
-    m_window->listView1->setCurrentIndex(m_window->resultModel()->index(0, 0));
+    m_window->listView1->setCurrentIndex(resultModel(*m_window)->index(0, 0));
     heardEvents().clear();
 }
 
@@ -174,7 +174,7 @@ void TestAccessibility::columnHeadersAreTheTablesFirstChildren()
     QFETCH(QString, title);
     QAccessibleInterface *list = table();
     QVERIFY(list && list->tableInterface());
-    const int rows = m_window->resultModel()->rowCount();
+    const int rows = resultModel(*m_window)->rowCount();
     QCOMPARE(list->tableInterface()->rowCount(), rows);
     QCOMPARE(list->childCount(), (rows + 1) * 2);
 
@@ -190,7 +190,7 @@ void TestAccessibility::columnHeadersAreTheTablesFirstChildren()
     for (int row = 0; row < rows; ++row) {
         QAccessibleInterface *cell = list->tableInterface()->cellAt(row, column);
         QVERIFY(cell && cell->tableCellInterface());
-        QCOMPARE(cell->text(QAccessible::Name), m_window->resultModel()->text(row, column));
+        QCOMPARE(cell->text(QAccessible::Name), resultModel(*m_window)->text(row, column));
         QCOMPARE(cell->tableCellInterface()->columnHeaderCells(),
             QList<QAccessibleInterface *> {header});
         const int index = (row + 1) * 2 + column;
@@ -284,7 +284,7 @@ void TestAccessibility::keysMovingTheCurrentRowAreAnnounced()
     const HeardEvent *focus = lastHeard(list, QAccessible::Focus);
     QVERIFY(focus);
     QCOMPARE(focus->child, child);
-    QCOMPARE(focus->childName, m_window->resultModel()->text(row, 0));
+    QCOMPARE(focus->childName, resultModel(*m_window)->text(row, 0));
     QCOMPARE(table()->focusChild(), table()->child(child));
     QVERIFY(table()->child(child)->state().focused);
 

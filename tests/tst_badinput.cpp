@@ -315,8 +315,8 @@ void search(Form1 &window, const QString &term)
 QStringList shownImageFiles(const Form1 &window)
 {
     QStringList texts;
-    for (int row = 0; row < window.resultModel()->rowCount(); ++row)
-        texts.append(window.resultModel()->text(row, 0));
+    for (int row = 0; row < resultModel(window)->rowCount(); ++row)
+        texts.append(resultModel(window)->text(row, 0));
     texts.sort();
     return texts;
 }
@@ -441,7 +441,7 @@ void TestBadInput::startUpLoad()
     QCOMPARE(message(*window), QStringLiteral("Loaded vozevoviz_1.txt"));
     verifyLoaded(input);
     search(*window, QString());
-    QCOMPARE(window->resultModel()->rowCount(), dataLines->size());
+    QCOMPARE(resultModel(*window)->rowCount(), dataLines->size());
 }
 
 void TestBadInput::fileOpen()
@@ -482,7 +482,7 @@ void TestBadInput::fileOpen()
     answerNextFileDialog(chosen);
     {
         const ReadAsNobody asNobody(input == Case::Unreadable);
-        window.fileOpenAction->trigger();
+        action(window, "fileOpenAction")->trigger();
     }
     QVERIFY(hook.ran());
 
@@ -565,7 +565,7 @@ void TestBadInput::hostileTerms()
     qsizetype holding = 0;
     for (qsizetype i = 0; i < dataLines->size(); ++i)
         holding += lineText(*dataLines, i).contains(term) ? 1 : 0;
-    QCOMPARE(window.resultModel()->rowCount(), holding);
+    QCOMPARE(resultModel(window)->rowCount(), holding);
 }
 
 // Lowers the address-space limit to a little above what the process has mapped.
@@ -681,12 +681,12 @@ int hugeRowChild(const QString &folder)
     QDir::setCurrent(folder);
     Form1 window;
     searchFor(window, QString());
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.listView1->setCurrentIndex(resultModel(window)->index(0, 0));
     window.lineEdit2->setText(QCoreApplication::applicationFilePath());
     QGuiApplication::clipboard()->setText(QStringLiteral("copied before"));
     leaveLittleMemory();
 
-    window.pushButton1->click();
+    button(window, "pushButton1")->click();
     std::printf("%s\n", qPrintable(statusMessage(window).section(u'\n', 0, 0)));
     window.findChild<QAction *>(QStringLiteral("copyImageFileAction"))->trigger();
     std::printf("%s\n", qPrintable(statusMessage(window)));

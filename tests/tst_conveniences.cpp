@@ -4,10 +4,11 @@
 // the browse dialog's first filter and the bold match in each cell.
 #include "form1.h"
 #include "highlightdelegate.h"
+#include "highlightdelegate_testing.h"
+#include "occurrences.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
-#include "textfit.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -55,7 +56,7 @@ public:
     void pushButton1_clicked() override
     {
         ++launches;
-        launchedImageFile = resultModel()->text(listView1->currentIndex().row(), 0);
+        launchedImageFile = resultModel(*this)->text(listView1->currentIndex().row(), 0);
     }
 };
 
@@ -66,7 +67,7 @@ void showEveryRowFromTheFirst(Form1 &window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
     searchFor(window, QString());
     window.listView1->setFocus();
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.listView1->setCurrentIndex(resultModel(window)->index(0, 0));
 }
 
 const QByteArray sample = "b.img:brick\n"
@@ -176,7 +177,7 @@ QString listTipAt(Form1 &window, int row, int column)
 {
     QToolTip::hideText();
     ResultView *list = window.listView1;
-    const QRect cell = list->visualRect(window.resultModel()->index(row, column));
+    const QRect cell = list->visualRect(resultModel(window)->index(row, column));
     QHelpEvent help(QEvent::ToolTip, cell.center(), list->viewport()->mapToGlobal(cell.center()));
     QApplication::sendEvent(list->viewport(), &help);
     // A cell that fits shows no tip and lets the event go.
@@ -353,8 +354,8 @@ void TestConveniences::textsFitTheirWidgets()
     Form1 window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QList<QWidget *> widgets {window.pushButton1, window.pushButton2, window.textLabel1,
-        window.textLabel1_2, window.pushButton3};
+    const QList<QWidget *> widgets {button(window, "pushButton1"), button(window, "pushButton2"),
+        label(window, "textLabel1"), label(window, "textLabel1_2"), button(window, "pushButton3")};
     for (QWidget *widget : widgets) {
         const auto [text, room] = textAndRoom(widget);
         QVERIFY2(text <= room,
@@ -364,14 +365,14 @@ void TestConveniences::textsFitTheirWidgets()
                            .arg(room)
                            .arg(widget->font().pointSizeF())
                            .arg(window.devicePixelRatio())));
-        QVERIFY(TextFitter::textFits(widget));
         QVERIFY(widget->toolTip().isEmpty());
     }
     // Never larger than the platform's own size.
-    QVERIFY(window.pushButton1->font().pointSizeF() <= QApplication::font().pointSizeF());
+    QVERIFY(
+        button(window, "pushButton1")->font().pointSizeF() <= QApplication::font().pointSizeF());
     // The geometry stays as it is.
-    QCOMPARE(window.pushButton1->geometry(), QRect(270, 430, 90, 20));
-    QCOMPARE(window.textLabel1->geometry(), QRect(11, 409, 100, 21));
+    QCOMPARE(button(window, "pushButton1")->geometry(), QRect(270, 430, 90, 20));
+    QCOMPARE(label(window, "textLabel1")->geometry(), QRect(11, 409, 100, 21));
 }
 
 void TestConveniences::barsLeaveTheWidgetsUncovered_data()
@@ -489,7 +490,7 @@ void TestConveniences::currentRowIsAlwaysSelected()
     QCOMPARE(window.listView1->selectionModel()->selectedRows().size(), 1);
     // Ctrl and a click on the current row would unselect it elsewhere.
     const QPoint row
-        = window.listView1->visualRect(window.resultModel()->index(current, 0)).center();
+        = window.listView1->visualRect(resultModel(window)->index(current, 0)).center();
     QTest::mouseClick(window.listView1->viewport(), Qt::LeftButton, Qt::ControlModifier, row);
     QVERIFY(window.listView1->selectionModel()->isRowSelected(current, {}));
 }
@@ -544,10 +545,10 @@ void TestConveniences::typeAheadFindsFarRows()
     if (QTest::currentTestFailed())
         return;
     QTest::keyClicks(window.listView1, QStringLiteral("z"));
-    QCOMPARE(window.resultModel()->index(window.listView1->currentIndex().row(), 0).data(),
+    QCOMPARE(resultModel(window)->index(window.listView1->currentIndex().row(), 0).data(),
         QVariant(QStringLiteral("zeta.img")));
     window.listView1->sortByColumn(1, Qt::DescendingOrder);
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
+    window.listView1->setCurrentIndex(resultModel(window)->index(0, 0));
     QTest::keyClicks(window.listView1, QStringLiteral("z"));
     QCOMPARE(window.listView1->currentIndex().row(), 9000);
 }
@@ -597,7 +598,7 @@ void TestConveniences::typeAheadAgreesWithAPlainScan()
     QLocale::setDefault(QLocale(locale));
     Form1 window;
     QLocale::setDefault(QLocale::c());
-    const ResultModel &model = *window.resultModel();
+    const ResultModel &model = *resultModel(window);
     for (const QString &term : {QString(), QStringLiteral("1"), QStringLiteral("a")}) {
         searchFor(window, term);
         const int rows = model.rowCount();
@@ -667,7 +668,7 @@ void TestConveniences::rowMenu()
         menu->close();
     });
     // The menu on the last row makes it current and acts on it.
-    const QRect row = window.listView1->visualRect(window.resultModel()->index(2, 0));
+    const QRect row = window.listView1->visualRect(resultModel(window)->index(2, 0));
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, row.center(),
         window.listView1->viewport()->mapToGlobal(row.center()));
     QApplication::sendEvent(window.listView1->viewport(), &menuEvent);
@@ -698,8 +699,8 @@ void TestConveniences::tooltipsShowWholeTexts()
 
     // The status bar's whole message, its line break included.
     window.lineEdit2->setText(QStringLiteral("/nowhere/viewer"));
-    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
-    window.pushButton1->click();
+    window.listView1->setCurrentIndex(resultModel(window)->index(1, 0));
+    button(window, "pushButton1")->click();
     QCOMPARE(window.statusBar()->toolTip(),
         QStringLiteral("Failed to start SparkIV.\nCheck the location of the program is correct."));
 }
@@ -800,9 +801,9 @@ void TestConveniences::fieldsTakeWholePastes()
     for (const QByteArray &line : index.split('\n'))
         holding += QString::fromUtf8(line).contains(pasted) ? 1 : 0;
     QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(window.resultModel()->rowCount(), holding);
+    QCOMPARE(resultModel(window)->rowCount(), holding);
     QCOMPARE(statusMessage(window), QStringLiteral("Found %1 results").arg(holding));
-    QCOMPARE(window.resultModel()->text(0, 0), QStringLiteral("whole.img"));
+    QCOMPARE(resultModel(window)->text(0, 0), QStringLiteral("whole.img"));
 }
 
 void TestConveniences::dropOpensOneFile_data()
@@ -914,7 +915,7 @@ void TestConveniences::browseShowsThisSystemsProgramsFirst()
     Form1 window;
     window.show();
     answerNextFileDialog(QString());
-    window.pushButton2->click();
+    button(window, "pushButton2")->click();
 #ifdef Q_OS_WIN
     QCOMPARE(lastFileDialogSelectedFilter(), QStringLiteral("Executable (*.exe)"));
 #else
@@ -945,18 +946,17 @@ void TestConveniences::boldRuns()
     QFETCH(Runs, runs);
     Form1 window;
     searchFor(window, term);
-    const QModelIndex cell = window.resultModel()->index(
+    const QModelIndex cell = resultModel(window)->index(
         term.isEmpty() ? 2 : 0, column); // "c.img:slate_slate" is the only row, or the last
     QVERIFY(cell.isValid());
-    QCOMPARE(
-        HighlightDelegate::boldRuns(cell.data().toString(), window.resultModel()->term()), runs);
+    QCOMPARE(occurrences(cell.data().toString(), resultModel(window)->term()), runs);
     // The bold is only drawn: the cell's text and what a copy takes stay plain.
     QCOMPARE(cell.data().toString(),
         column == 0 ? QStringLiteral("c.img") : QStringLiteral("slate_slate"));
     QVERIFY(qobject_cast<HighlightDelegate *>(window.listView1->itemDelegateForIndex(cell)));
     // The term is the one of the search that filled the list, not what is typed since.
     window.lineEdit1->setText(QStringLiteral("something else"));
-    QCOMPARE(window.resultModel()->term(), term);
+    QCOMPARE(resultModel(window)->term(), term);
 }
 
 void TestConveniences::boldCellsFitTheirColumns()
@@ -1016,7 +1016,7 @@ void TestConveniences::plainCellsLookAsTheStyleDrawsThem()
     if (!styleTheList(window, style))
         QSKIP("This system has no such style");
     searchFor(window, QString());
-    const QModelIndex cell = window.resultModel()->index(2, 1);
+    const QModelIndex cell = resultModel(window)->index(2, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
     const QAbstractItemDelegate &delegate = *window.listView1->itemDelegateForIndex(cell);
     // A cell of the same size at the top left first, as the first row is drawn.
@@ -1048,7 +1048,7 @@ void TestConveniences::boldCellsShowTheirWholeText()
     if (!styleTheList(window, style))
         QSKIP("This system has no such style");
     searchFor(window, QStringLiteral("slate"));
-    const QModelIndex cell = window.resultModel()->index(0, 1);
+    const QModelIndex cell = resultModel(window)->index(0, 1);
     QCOMPARE(cell.data().toString(), QStringLiteral("slate_slate"));
     const QStyleOptionViewItem option = cellOption(*window.listView1, 200, selected);
     const QImage bold = drawnBy(*window.listView1->itemDelegateForIndex(cell), option, cell);
@@ -1092,7 +1092,7 @@ void TestConveniences::listLooksAsTheStyleDrawsIt()
     if (!styleTheList(window, style))
         QSKIP("This system has no such style");
     showEveryRowFromTheFirst(window);
-    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
+    window.listView1->setCurrentIndex(resultModel(window)->index(1, 0));
     ResultView *list = window.listView1;
     if (ownColours)
         giveColoursOfItsOwn(list);
@@ -1192,16 +1192,16 @@ void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
     ResultView *list = window.listView1;
     QVERIFY(list->rowsInView() > 10);
     const int line = clicked < 0 ? list->rowsInView() - 1 : clicked;
-    const QModelIndex row = window.resultModel()->index(line, 0);
+    const QModelIndex row = resultModel(window)->index(line, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     QCOMPARE(list->currentIndex().row(), line);
-    const QString imageFile = window.resultModel()->text(line, 0);
+    const QString imageFile = resultModel(window)->text(line, 0);
 
     for (int column : headerClicks)
         clickHeader(window, column);
     QCoreApplication::processEvents();
     const int current = list->currentIndex().row();
-    QCOMPARE(window.resultModel()->text(current, 0), imageFile);
+    QCOMPARE(resultModel(window)->text(current, 0), imageFile);
     QVERIFY(list->selectionModel()->isRowSelected(current, {}));
     QCOMPARE(current - list->firstRowInView(), line);
     QTest::keyClick(list, Qt::Key_Down);
@@ -1287,10 +1287,11 @@ void TestConveniences::cutCellsEndInAnEllipsis()
     ResultView *list = window.listView1;
     list->header()->resizeSection(1, width);
     QCoreApplication::processEvents();
-    const QModelIndex cell = window.resultModel()->index(0, 1);
+    const QModelIndex cell = resultModel(window)->index(0, 1);
     const auto *delegate = qobject_cast<HighlightDelegate *>(list->itemDelegateForIndex(cell));
     QVERIFY(delegate);
-    const QString shown = delegate->shownText(cellOption(*list, width, false), cell);
+    const QString shown
+        = HighlightDelegateTesting::shownText(*delegate, cellOption(*list, width, false), cell);
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
     QVERIFY(shown.size() > 1 && texture.startsWith(shown.chopped(1)));
 
@@ -1356,8 +1357,8 @@ void TestConveniences::aCutStatusMessageEndsInAnEllipsis()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     searchFor(window, QString());
     window.lineEdit2->setText(QStringLiteral("/nowhere/viewer"));
-    window.listView1->setCurrentIndex(window.resultModel()->index(0, 0));
-    window.pushButton1->click();
+    window.listView1->setCurrentIndex(resultModel(window)->index(0, 0));
+    button(window, "pushButton1")->click();
     QStatusBar *bar = window.statusBar();
     const QString line = statusMessage(window).replace(u'\n', u' ');
     const auto *grip = bar->findChild<QSizeGrip *>(QString(), Qt::FindDirectChildrenOnly);
@@ -1418,7 +1419,7 @@ void TestConveniences::headerLabelsStayInSight()
     QVERIFY(
         inView.width() > header->fontMetrics().horizontalAdvance(QStringLiteral("Texture File")));
     const QImage labelled = header->viewport()->grab().toImage().copy(inView);
-    window.resultModel()->setHeaderLabels(QString(), QString());
+    resultModel(window)->setHeaderLabels(QString(), QString());
     QCoreApplication::processEvents();
     QVERIFY(header->viewport()->grab().toImage().copy(inView) != labelled);
 }

@@ -9,6 +9,7 @@
 #include "mimesourcefactory_lanternfold.h"
 #include "testsupport.h"
 #include "windowpictures.h"
+#include "windowsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -409,8 +410,8 @@ void TestImages::windowPictures()
     QCOMPARE(alphaValues(form.findIconPixmap.toImage()), (QSet<int> {0, 255}));
     QCOMPARE(opaqueColours(form.openIconPixmap.toImage()),
         (QSet<QRgb> {qRgb(0, 0, 0), qRgb(255, 255, 0), qRgb(255, 255, 255), qRgb(132, 130, 0)}));
-    QVERIFY(!form.fileOpenAction->icon().isNull());
-    QVERIFY(!form.editFindAction->icon().isNull());
+    QVERIFY(!action(form, "fileOpenAction")->icon().isNull());
+    QVERIFY(!action(form, "editFindAction")->icon().isNull());
 
     // The collection's "searchfind" is the window's Find picture, pixel for pixel.
     QCOMPARE(argb(lookUp(QStringLiteral("searchfind"))), argb(form.findIconPixmap.toImage()));

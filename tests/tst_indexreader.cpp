@@ -2,6 +2,7 @@
 // Reading an index: encodings, line ends, which lines are kept, what a load refuses, and
 // that a dropped index gives its memory back.
 #include "indexreader.h"
+#include "indexreader_testing.h"
 #include "memorypolicy.h"
 #include "workerpool.h"
 
@@ -153,7 +154,7 @@ void TestIndexReader::sameLinesWhateverThePieces()
         for (qsizetype grain = 1; grain <= 7; ++grain) {
             IndexReadOptions options;
             options.pool = &pool;
-            options.splitGrain = grain;
+            IndexReadTesting::setSplitGrain(options, grain);
             const IndexReadResult read = readIndexBytes(bytes, options);
             QVERIFY(read.ok());
             QCOMPARE(storeLines(*read.lines), whole);
@@ -372,7 +373,7 @@ void TestIndexReader::refusesAFileThatChangesWhileRead()
     const QString path = writeFile(dir.filePath("changing.txt"), bytes);
     bool changed = false;
     IndexReadOptions options;
-    options.afterPiece = [&](qint64) {
+    IndexReadTesting::setAfterPiece(options, [&](qint64) {
         if (std::exchange(changed, true))
             return;
         QFile file(path);
@@ -393,7 +394,7 @@ void TestIndexReader::refusesAFileThatChangesWhileRead()
                 QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
             break;
         }
-    };
+    });
     const IndexReadResult read = readIndexFile(path, options);
     QVERIFY(changed);
     QCOMPARE(read.error, IndexReadError::Changed);

@@ -5,6 +5,7 @@
 #include "launchplan.h"
 #include "resultmodel.h"
 #include "testsupport.h"
+#include "windowsupport.h"
 
 #include "resultview.h"
 #include <QDir>
@@ -240,7 +241,7 @@ std::unique_ptr<Form1> TestLaunch::openWindow(const QString &term)
 
 bool TestLaunch::makeCurrent(Form1 &window, const QString &imageFile)
 {
-    const ResultModel *model = window.resultModel();
+    const ResultModel *model = resultModel(window);
     for (int row = 0; row < model->rowCount(); ++row) {
         if (model->text(row, 0) == imageFile) {
             window.listView1->setCurrentIndex(model->index(row, 0));
@@ -398,7 +399,7 @@ void TestLaunch::launchWithoutCurrentRowDoesNothing()
     QVERIFY(!window->listView1->currentIndex().isValid());
     const QString message = window->statusBar()->currentMessage();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
     QTest::qWait(GraceMs);
 
     QCOMPARE(window->statusBar()->currentMessage(), message);
@@ -443,14 +444,14 @@ void TestLaunch::launchFailureIsReported()
     window->lineEdit2->setText(location);
     const QModelIndex current = window->listView1->currentIndex();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QCOMPARE(window->statusBar()->currentMessage(), FailureMessage);
     const QList<QProcess *> processes = processObjects(*window);
     QCOMPARE(processes.size(), processObject ? 1 : 0);
     // A failed start changes nothing the user gave or sees.
     QCOMPARE(window->lineEdit2->text(), location);
-    QCOMPARE(window->resultModel()->rowCount(), 1);
+    QCOMPARE(resultModel(*window)->rowCount(), 1);
     QCOMPARE(window->listView1->currentIndex(), current);
     QTest::qWait(GraceMs);
     QVERIFY(!QFile::exists(m_record));
@@ -476,7 +477,7 @@ void TestLaunch::launchKeepsToWhatAStartCarries()
     window->lineEdit2->setText(m_standIn);
     const QString searchMessage = window->statusBar()->currentMessage();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     const QList<QProcess *> processes = processObjects(*window);
     QCOMPARE(processes.size(), 1);
@@ -507,12 +508,12 @@ void TestLaunch::launchPassesImageFileVerbatim()
     const QString imageFile = imageCases()[caseIndex].text;
 
     const auto window = openWindow(imageTerm(caseIndex));
-    QCOMPARE(window->resultModel()->rowCount(), 1);
+    QCOMPARE(resultModel(*window)->rowCount(), 1);
     QVERIFY(makeCurrent(*window, imageFile));
     window->lineEdit2->setText(m_standIn);
     const QString searchMessage = window->statusBar()->currentMessage();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QTRY_COMPARE(readRecord(m_record).runs.size(), 1);
     const StandInRun run = readRecord(m_record).runs.first();
@@ -569,7 +570,7 @@ void TestLaunch::launchRunsTheNamedFileInItsFolder()
     window->lineEdit2->setText(location);
     QVERIFY(QDir::setCurrent(currentFolder));
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QTRY_COMPARE(readRecord(m_record).runs.size(), 1);
     const StandInRun run = readRecord(m_record).runs.first();
@@ -586,8 +587,8 @@ void TestLaunch::twoLaunchesStartTwoProcesses()
     QVERIFY(makeCurrent(*window, QStringLiteral("first.img")));
     window->lineEdit2->setText(m_standIn);
 
-    window->pushButton1->click();
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
+    button(*window, "pushButton1")->click();
 
     QTRY_COMPARE(readRecord(m_record).runs.size(), 2);
     const StandInRecord record = readRecord(m_record);
@@ -617,7 +618,7 @@ void TestLaunch::doubleClickLaunchesThatRow()
     const QString searchMessage = window->statusBar()->currentMessage();
 
     // The other row: the click itself has to make it current.
-    const ResultModel *model = window->resultModel();
+    const ResultModel *model = resultModel(*window);
     const int row = model->text(0, 0) == QStringLiteral("second file.img") ? 0 : 1;
     QCOMPARE(model->text(row, 0), QStringLiteral("second file.img"));
     const QRect rect = window->listView1->visualRect(model->index(row, 0));
@@ -649,7 +650,7 @@ void TestLaunch::startedProgramOutlivesTheWindow()
     auto window = openWindow(QStringLiteral("@pair@"));
     QVERIFY(makeCurrent(*window, QStringLiteral("first.img")));
     window->lineEdit2->setText(m_standIn);
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
     QTRY_COMPARE(readRecord(m_record).runs.size(), 1);
     const qint64 pid = readRecord(m_record).runs.first().pid;
     QCOMPARE(processObjects(*window).size(), 1);
@@ -692,7 +693,7 @@ void TestLaunch::browse()
     const QString message = window->statusBar()->currentMessage();
 
     answerNextFileDialog(answer);
-    window->pushButton2->click();
+    button(*window, "pushButton2")->click();
 
     QCOMPARE(lastFileDialogObjectName(), QStringLiteral("open file dialog"));
     QCOMPARE(lastFileDialogTitle(), QStringLiteral("Choose SparkIV"));

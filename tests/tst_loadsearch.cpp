@@ -152,7 +152,7 @@ void TestLoadSearch::startUpLoad()
     QCOMPARE(dataFileName, QStringLiteral("vozevoviz_1.txt"));
     QVERIFY(dataLines);
     QCOMPARE(dataLines->size(), 7);
-    QCOMPARE(window.resultModel()->rowCount(), 0);
+    QCOMPARE(resultModel(window)->rowCount(), 0);
 }
 
 void TestLoadSearch::startUpWithoutIndex()
@@ -161,7 +161,7 @@ void TestLoadSearch::startUpWithoutIndex()
     QCOMPARE(message(window), QStringLiteral("Failed to load data file vozevoviz_1.txt"));
     ::search(window, QString());
     QCOMPARE(message(window), QStringLiteral("No matches found"));
-    QCOMPARE(window.resultModel()->rowCount(), 0);
+    QCOMPARE(resultModel(window)->rowCount(), 0);
 }
 
 void TestLoadSearch::slowStartUpShowsTheWindowEarly_data()
@@ -276,14 +276,14 @@ void TestLoadSearch::headerClicksSortAndReverse()
     QCOMPARE(column(1), (QStringList {"tex_1", "tex_2", "tex_3", "tex_0"}));
 
     // The current row follows its line through a re-sort.
-    window.listView1->setCurrentIndex(window.resultModel()->index(1, 0));
-    QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
+    window.listView1->setCurrentIndex(resultModel(window)->index(1, 0));
+    QCOMPARE(resultModel(window)->text(1, 1), QStringLiteral("tex_2"));
     clickHeader(window, 1);
     QCOMPARE(window.listView1->currentIndex().row(), 2);
-    QCOMPARE(window.resultModel()->text(2, 1), QStringLiteral("tex_2"));
+    QCOMPARE(resultModel(window)->text(2, 1), QStringLiteral("tex_2"));
     clickHeader(window, 1);
     QCOMPARE(window.listView1->currentIndex().row(), 1);
-    QCOMPARE(window.resultModel()->text(1, 1), QStringLiteral("tex_2"));
+    QCOMPARE(resultModel(window)->text(1, 1), QStringLiteral("tex_2"));
 }
 
 // The list orders its texts as the user's language does, read when the window is made;
@@ -347,8 +347,8 @@ void TestLoadSearch::orderFollowsTheLanguage()
     QCOMPARE(shownRows(window), rows);
     if (clicks == 2) {
         // Lines equal in both columns come in file order ascending, reversed descending.
-        QCOMPARE(window.resultModel()->lineAt(3), 4);
-        QCOMPARE(window.resultModel()->lineAt(4), 2);
+        QCOMPARE(resultModel(window)->lineAt(3), 4);
+        QCOMPARE(resultModel(window)->lineAt(4), 2);
     }
 }
 
@@ -390,7 +390,7 @@ void TestLoadSearch::fileOpen()
     Form1 window;
     window.show();
     answerNextFileDialog(choice.isNull() ? QString() : folder + '/' + choice);
-    window.fileOpenAction->trigger();
+    action(window, "fileOpenAction")->trigger();
 
     QCOMPARE(lastFileDialogObjectName(), QStringLiteral("open file dialog"));
     QCOMPARE(lastFileDialogTitle(), QStringLiteral("Select an Oxbrook data file"));
@@ -416,7 +416,7 @@ void TestLoadSearch::fileOpenOfAFileThatSaysItIsEmpty()
     QVERIFY(index.started());
 
     answerNextFileDialog(index.path());
-    window.fileOpenAction->trigger();
+    action(window, "fileOpenAction")->trigger();
     QCOMPARE(::message(window), QStringLiteral("Loaded ") + index.path());
     ::search(window, QString());
     QCOMPARE(shownRows(window),
@@ -439,7 +439,7 @@ void TestLoadSearch::rowsSurviveALaterLoad()
     QCOMPARE(shownRows(window), before);
     ::search(window, QStringLiteral("gate"));
     QCOMPARE(message(window), QStringLiteral("No matches found"));
-    QCOMPARE(window.resultModel()->rowCount(), 0);
+    QCOMPARE(resultModel(window)->rowCount(), 0);
 }
 
 void TestLoadSearch::longFieldsAreShownCut()
@@ -454,13 +454,13 @@ void TestLoadSearch::longFieldsAreShownCut()
         dataLines.reset();
         Form1 window;
         ::search(window, QString());
-        const QString shown = window.resultModel()->index(0, 1).data().toString();
+        const QString shown = resultModel(window)->index(0, 1).data().toString();
         QCOMPARE(shown, unit.repeated(1000) + QChar(0x2026));
         // The tip holds the same start without the mark of the cut.
-        QCOMPARE(window.resultModel()->index(0, 1).data(Qt::ToolTipRole).toString(),
-            unit.repeated(1000));
+        QCOMPARE(
+            resultModel(window)->index(0, 1).data(Qt::ToolTipRole).toString(), unit.repeated(1000));
         // What a launch reads stays whole.
-        QCOMPARE(window.resultModel()->text(0, 1), longName);
+        QCOMPARE(resultModel(window)->text(0, 1), longName);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "matcher.h"
 #include "roworder.h"
 #include "textscan.h"
+#include "textscan_testing.h"
 #include "workerpool.h"
 
 #include <QRandomGenerator>
@@ -28,6 +29,8 @@ private slots:
     void longTermsInRepetitiveText_data();
     void longTermsInRepetitiveText();
     void linesInOrderKeepsTheOrder();
+    void setFilledInPartsCountsEachLineOnce_data();
+    void setFilledInPartsCountsEachLineOnce();
 };
 
 void TestSearch::fields_data()
@@ -190,7 +193,7 @@ void TestSearch::longTermsInRepetitiveText()
     const char16_t *const begin = QStringView(text).utf16();
     const char16_t *const end = begin + text.size();
     const qsizetype plain = text.indexOf(term);
-    const char16_t *const found = finder.findTwoWay(begin, end);
+    const char16_t *const found = SubstringFinderTesting::findTwoWay(finder, begin, end);
     QCOMPARE(found == end ? -1 : found - begin, plain);
 }
 
@@ -203,14 +206,10 @@ void TestSearch::linesInOrderKeepsTheOrder()
     WorkerPool pool(7);
     for (int permille : {0, 1, 500, 1000}) {
         LineSet set(qsizetype(order.size()));
-        qsizetype count = 0;
         for (qsizetype line = 0; line < set.lineCount(); ++line) {
-            if (random.bounded(1000) < permille) {
-                set.words()[line / 64] |= quint64(1) << (line % 64);
-                ++count;
-            }
+            if (random.bounded(1000) < permille)
+                set.insert(line);
         }
-        set.setCount(count);
         QList<quint32> expected;
         for (quint32 line : order) {
             if (set.contains(line))
@@ -219,6 +218,46 @@ void TestSearch::linesInOrderKeepsTheOrder()
         const UnitArray<quint32> rows = linesInOrder(order.data(), set, pool);
         QCOMPARE(QList<quint32>(rows.begin(), rows.end()), expected);
     }
+}
+
+void TestSearch::setFilledInPartsCountsEachLineOnce_data()
+{
+    QTest::addColumn<qsizetype>("lineCount");
+    QTest::addColumn<qsizetype>("linesPerPart");
+
+    QTest::newRow("one part, a word and a bit") << qsizetype(65) << qsizetype(128);
+    QTest::newRow("parts of one word, the last short") << qsizetype(1000) << qsizetype(64);
+    QTest::newRow("many parts") << qsizetype(100003) << qsizetype(64 * 16);
+    QTest::newRow("no lines") << qsizetype(0) << qsizetype(64);
+}
+
+// Filled from many threads at once, with lines given more than once, a set holds and
+// counts the same lines as one filled line by line.
+void TestSearch::setFilledInPartsCountsEachLineOnce()
+{
+    QFETCH(qsizetype, lineCount);
+    QFETCH(qsizetype, linesPerPart);
+    const auto wanted = [](qsizetype line) { return line % 3 == 0 || line % 64 == 63; };
+    LineSet oneByOne(lineCount);
+    for (qsizetype line = 0; line < lineCount; ++line) {
+        if (wanted(line)) {
+            oneByOne.insert(line);
+            oneByOne.insert(line);
+        }
+    }
+    WorkerPool pool(7);
+    LineSet inParts(lineCount);
+    inParts.fillInParts(pool, linesPerPart, [&](LineSet::Part &part) {
+        for (qsizetype line = part.first(); line < part.end(); ++line) {
+            if (wanted(line)) {
+                part.insert(line);
+                part.insert(line);
+            }
+        }
+    });
+    QCOMPARE(linesOf(inParts), linesOf(oneByOne));
+    QCOMPARE(inParts.count(), qsizetype(linesOf(oneByOne).size()));
+    QCOMPARE(oneByOne.count(), inParts.count());
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

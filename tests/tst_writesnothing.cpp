@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "testsupport.h"
+#include "windowsupport.h"
 
 #include <memory>
 
@@ -79,9 +80,9 @@ void TestWritesNothing::dialogsLeaveNoFile()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         answerNextFileDialog(choose ? index : QString());
         if (fileOpen)
-            window.fileOpenAction->trigger();
+            action(window, "fileOpenAction")->trigger();
         else
-            window.pushButton2->click();
+            button(window, "pushButton2")->click();
         QCOMPARE(window.lineEdit2->text(), !fileOpen && choose ? index : QString());
     }
     QCOMPARE(entriesBelow(m_home), QStringList {QStringLiteral(".config")});

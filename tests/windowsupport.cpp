@@ -5,10 +5,58 @@
 #include "resultmodel.h"
 #include "resultview.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+
+namespace {
+
+template<typename Part> Part *partOf(const Form1 &window, const char *name)
+{
+    auto *const part = window.findChild<Part *>(QLatin1String(name));
+    // A missing part fails the test that asked for it rather than crashing the run.
+    if (!part)
+        qWarning("The window has no %s named %s", Part::staticMetaObject.className(), name);
+    return part;
+}
+
+} // namespace
+
+QPushButton *button(const Form1 &window, const char *name)
+{
+    return partOf<QPushButton>(window, name);
+}
+
+QLabel *label(const Form1 &window, const char *name)
+{
+    return partOf<QLabel>(window, name);
+}
+
+QMenu *menu(const Form1 &window, const QString &title)
+{
+    for (QAction *entry : window.menuBar()->actions()) {
+        if (entry->text() == title)
+            return entry->menu();
+    }
+    qWarning("The menu bar has no menu %s", qPrintable(title));
+    return nullptr;
+}
+
+QAction *action(const Form1 &window, const char *name)
+{
+    return partOf<QAction>(window, name);
+}
+
+ResultModel *resultModel(const Form1 &window)
+{
+    return qobject_cast<ResultModel *>(window.listView1->model());
+}
 
 QString statusMessage(const Form1 &window)
 {
@@ -24,7 +72,7 @@ void searchFor(Form1 &window, const QString &term)
 QList<QStringList> shownRows(const Form1 &window)
 {
     QList<QStringList> rows;
-    const ResultModel *model = window.resultModel();
+    const ResultModel *model = resultModel(window);
     for (int row = 0; row < model->rowCount(); ++row)
         rows.append({model->text(row, 0), model->text(row, 1)});
     return rows;

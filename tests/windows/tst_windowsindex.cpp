@@ -8,6 +8,7 @@
 
 #include "coresupport.h"
 #include "testsupport.h"
+#include "windowsupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,7 +27,7 @@ namespace {
 QStringList shownImageFiles(const Form1 &window)
 {
     QStringList files;
-    const ResultModel *model = window.resultModel();
+    const ResultModel *model = resultModel(window);
     for (int row = 0; row < model->rowCount(); ++row)
         files << model->text(row, 0);
     return files;
@@ -161,7 +162,7 @@ void TestWindowsIndex::fileOpenPaths()
     Form1 window;
     window.show();
     answerNextFileDialog(typed);
-    window.fileOpenAction->trigger();
+    action(window, "fileOpenAction")->trigger();
 
     // The message names the file exactly as the dialog gave it: Qt's separators.
     QCOMPARE(window.statusBar()->currentMessage(),

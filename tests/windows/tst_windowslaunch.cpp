@@ -6,6 +6,7 @@
 #include "resultmodel.h"
 #include "resultview.h"
 #include "testsupport.h"
+#include "windowsupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -217,8 +218,8 @@ std::unique_ptr<Form1> TestWindowsLaunch::openWindow(const QString &term) const
     auto window = std::make_unique<Form1>();
     window->lineEdit1->setText(term);
     window->editFind();
-    if (window->resultModel()->rowCount() == 1)
-        window->listView1->setCurrentIndex(window->resultModel()->index(0, 0));
+    if (resultModel(*window)->rowCount() == 1)
+        window->listView1->setCurrentIndex(resultModel(*window)->index(0, 0));
     return window;
 }
 
@@ -236,12 +237,12 @@ void TestWindowsLaunch::commandLineCarriesTheImageFileVerbatim()
     const ImageCase &imageCase = imageCases()[caseIndex];
 
     const auto window = openWindow(imageTerm(caseIndex));
-    QCOMPARE(window->resultModel()->rowCount(), 1);
-    QCOMPARE(window->resultModel()->text(0, 0), imageCase.text);
+    QCOMPARE(resultModel(*window)->rowCount(), 1);
+    QCOMPARE(resultModel(*window)->text(0, 0), imageCase.text);
     window->lineEdit2->setText(native(m_standIn));
     const QString searchMessage = window->statusBar()->currentMessage();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QTRY_COMPARE(readRuns(m_record).size(), 1);
     const StandInRun run = readRuns(m_record).first();
@@ -301,7 +302,7 @@ void TestWindowsLaunch::locationForms()
     window->lineEdit2->setText(location);
     QVERIFY(QDir::setCurrent(currentFolder));
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QTRY_COMPARE(readRuns(m_record).size(), 1);
     const StandInRun run = readRuns(m_record).first();
@@ -332,7 +333,7 @@ void TestWindowsLaunch::locationsThatCannotStart()
     const auto window = openWindow(imageTerm(0));
     window->lineEdit2->setText(location);
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     QCOMPARE(window->statusBar()->currentMessage(), FailureMessage);
     QCOMPARE(window->lineEdit2->text(), location);
@@ -354,11 +355,11 @@ void TestWindowsLaunch::commandLineKeepsToItsLimit()
     QFETCH(bool, starts);
 
     const auto window = openWindow(term);
-    QCOMPARE(window->resultModel()->rowCount(), 1);
+    QCOMPARE(resultModel(*window)->rowCount(), 1);
     window->lineEdit2->setText(native(m_standIn));
     const QString searchMessage = window->statusBar()->currentMessage();
 
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
 
     if (starts) {
         QTRY_COMPARE(readRuns(m_record).size(), 1);
@@ -398,7 +399,7 @@ void TestWindowsLaunch::browseWritesTheChosenProgram()
     // The field holds the path exactly as the dialog gives it, in Qt's separators.
     QCOMPARE(window->lineEdit2->text(), QDir::fromNativeSeparators(program));
     // What the field now holds starts that program.
-    window->pushButton1->click();
+    button(*window, "pushButton1")->click();
     QTRY_COMPARE(readRuns(m_record).size(), 1);
     QCOMPARE(readRuns(m_record).first().argv.value(0), native(program));
 }

@@ -392,7 +392,7 @@ void TestWindowsLaunch::browseWritesTheChosenProgram()
 
     const auto window = openWindow(imageTerm(0));
     answerNextFileDialog(typedWithBackslashes ? native(program) : program);
-    window->pushButton2->click();
+    button(*window, "pushButton2")->click();
 
     // Windows programs end in ".exe": no other filter is offered.
     QCOMPARE(lastFileDialogNameFilters(), QStringList {QStringLiteral("Executable (*.exe)")});
@@ -423,9 +423,9 @@ void TestWindowsLaunch::dialogsLeaveTheRegistryAlone()
         const auto window = openWindow(imageTerm(0));
         answerNextFileDialog(QString());
         if (fileOpen)
-            window->fileOpenAction->trigger();
+            action(*window, "fileOpenAction")->trigger();
         else
-            window->pushButton2->click();
+            button(*window, "pushButton2")->click();
         QCOMPARE(lastFileDialogObjectName(), QStringLiteral("open file dialog"));
     }
     QCOMPARE(userKeyExists(QtProjectKey), keyBefore);

@@ -9,6 +9,7 @@
 #include "memorypolicy.h"
 #include "processwide.h"
 #include "ranking/referenceranker.h"
+#include "rankingsteps.h"
 #include "resultmodel.h"
 #include "resultview.h"
 #include "windowshown.h"
@@ -398,6 +399,20 @@ double rankReferenceMs(const QString &path, const QString &locale)
     return child.readAllStandardOutput().trimmed().toDouble();
 }
 
+// Whether `neededMb` more fits in what the machine leaves this process now; if not, notes
+// why the figure `name` is left out.
+bool fitsInMemory(
+    const std::string &name, double neededMb, std::map<std::string, std::string> &skipped)
+{
+    const qint64 available = availableMemoryBytes();
+    const double availableMb = double(available) / (1024.0 * 1024.0);
+    if (available < 0 || neededMb <= availableMb)
+        return true;
+    skipped[name] = "needs about " + std::to_string(qint64(neededMb)) + " MB, "
+        + std::to_string(qint64(availableMb)) + " MB free";
+    return false;
+}
+
 void print(const char *name, double value)
 {
     std::printf("%s: %.2f\n", name, value);
@@ -437,6 +452,10 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("locale"),
         QStringLiteral("The language whose order the list follows (default: the environment's)."),
         QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("rank-steps"),
+        QStringLiteral("Time only the read and each step of the ranking.")});
+    parser.addOption({QStringLiteral("no-reload"),
+        QStringLiteral("Leave out File > Open over a loaded index, which holds two at once.")});
     parser.process(app);
     const qint64 lineCount = parser.value(QStringLiteral("lines")).toLongLong();
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
@@ -449,6 +468,10 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
     generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
+    if (parser.isSet(QStringLiteral("rank-steps"))) {
+        printRankingSteps(indexPath, Collation(), rounds);
+        return 0;
+    }
     // Memory as the user's own process has it, with nothing of this one's: first what the
     // program costs before any data, its window shown on no index, then its peak when it
     // starts on the index.
@@ -509,35 +532,41 @@ int main(int argc, char *argv[])
     double steadyMb = 0;
     double reloadPeakMb = 0;
     const ProcessorTime roundsBegin = processorTime();
+    // What a second index beside the first takes: what the program's start-up on it took
+    // beyond its start-up on none. The plain reader keeps each line in a string of its own.
+    const double fileBytes = double(QFileInfo(indexPath).size());
+    const double indexMb = peakMb - baselineMb;
+    const double naiveMb = (2 * fileBytes + 64.0 * double(lineCount)) / (1024.0 * 1024.0);
+    const bool reloadAsked = !parser.isSet(QStringLiteral("no-reload"));
+    std::map<std::string, std::string> skipped;
     for (int round = 0; round < rounds; ++round) {
-        // The plain reader and the program take turns, so that drift of the machine weighs
-        // on both alike.
-        QProcess child;
-        child.start(self, {QStringLiteral("--naive-load"), indexPath});
-        child.waitForFinished(-1);
-        const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
-        figures["naive_load_ms"].push_back(naive.value(0).toDouble());
-        naiveLines = naive.value(1).toLongLong();
-
-        // A fresh load, with nothing of the last round alive.
+        // Each load starts with nothing of the last round alive, and the plain reader's
+        // child runs with no index held here either.
         window->resultModel()->setResults(nullptr, LineSet(), QString());
         dataLines.reset();
+        // The plain reader and the program take turns, so that drift of the machine weighs
+        // on both alike.
+        if (fitsInMemory("naive_load_ms", naiveMb, skipped)) {
+            QProcess child;
+            child.start(self, {QStringLiteral("--naive-load"), indexPath});
+            child.waitForFinished(-1);
+            const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
+            figures["naive_load_ms"].push_back(naive.value(0).toDouble());
+            naiveLines = naive.value(1).toLongLong();
+        }
+        // The load held to one thread first, dropped before the load the window goes on
+        // with, so that no two indexes are alive at once.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            LineStorePtr oneCoreLines = loadWith(oneCore);
+            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
         {
             QElapsedTimer timer;
             timer.start();
             dataLines = loadWith(pool);
             figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        // The same load held to one thread, in every round: its figure is a median too.
-        {
-            LineStorePtr held = dataLines;
-            dataLines.reset();
-            QElapsedTimer timer;
-            timer.start();
-            LineStorePtr oneCoreLines = loadWith(oneCore);
-            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-            oneCoreLines.reset();
-            dataLines = held;
         }
         figures["rank_reference_100k_ms"].push_back(rankReferenceMs(indexPath, localeName));
 
@@ -559,12 +588,16 @@ int main(int argc, char *argv[])
 
         // A second load while the list still shows every row of the first, through File >
         // Open as the user does it, its dialog and the progress it paints included.
-        resetPeakRss();
-        answerFileDialog(indexPath);
-        figures["open_ms"].push_back(clock.time([&] { window->fileOpenAction->trigger(); }));
-        reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
-        if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
-            qFatal("File > Open did not load the index");
+        if (!reloadAsked) {
+            skipped["open_ms"] = "--no-reload";
+        } else if (fitsInMemory("open_ms", indexMb, skipped)) {
+            resetPeakRss();
+            answerFileDialog(indexPath);
+            figures["open_ms"].push_back(clock.time([&] { window->fileOpenAction->trigger(); }));
+            reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
+            if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
+                qFatal("File > Open did not load the index");
+        }
 
         for (const auto &[name, term] : {std::pair {"1pct", terms.onePercent},
                  std::pair {"none", terms.none}, std::pair {"all", terms.all}}) {
@@ -588,9 +621,9 @@ int main(int argc, char *argv[])
     std::printf("shape: %s\n", qPrintable(shape));
     print("lines", double(lineCount));
     print("accepted_lines", double(dataLines ? dataLines->size() : 0));
-    if (naiveLines != (dataLines ? dataLines->size() : 0))
+    if (!skipped.count("naive_load_ms") && naiveLines != (dataLines ? dataLines->size() : 0))
         std::printf("warning: the plain reader kept %lld lines\n", naiveLines);
-    const double fileMb = double(QFileInfo(indexPath).size()) / (1024.0 * 1024.0);
+    const double fileMb = fileBytes / (1024.0 * 1024.0);
     print("file_mb", fileMb);
     print("threads", double(pool.threadCount()));
     if (roundsBegin.total >= 0 && roundsEnd.total > roundsBegin.total)
@@ -604,9 +637,13 @@ int main(int argc, char *argv[])
     print("baseline_rss_mb", baselineMb);
     print("peak_rss_mb", peakMb);
     print("steady_rss_mb", steadyMb);
-    print("reload_peak_rss_mb", reloadPeakMb);
+    if (!figures["open_ms"].empty())
+        print("reload_peak_rss_mb", reloadPeakMb);
     print("max_gui_stall_ms", clock.longestStallMs());
-    print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
+    if (!figures["naive_load_ms"].empty())
+        print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
+    for (const auto &[name, reason] : skipped)
+        std::printf("skipped: %s (%s)\n", name.c_str(), reason.c_str());
     if (!rgPath.isEmpty()) {
         print(
             "search_1pct_vs_rg", median(figures["search_1pct_ms"]) / median(figures["rg_1pct_ms"]));

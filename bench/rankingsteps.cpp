@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: MIT
+#include "rankingsteps.h"
+
+#include "collation.h"
+#include "indexreader.h"
+#include "memorypolicy.h"
+#include "ranking/ranklines.h"
+#include "workerpool.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double peakRssMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void addSteps(std::map<std::string, std::vector<double>> &figures, const RankStepTimes &steps)
+{
+    figures["rank_collect_ms"].push_back(steps.collectMs);
+    double total = steps.collectMs;
+    for (int column = 0; column < 2; ++column) {
+        const std::string suffix = "_col" + std::to_string(column) + "_ms";
+        figures["rank_sort" + suffix].push_back(steps.sortMs[column]);
+        figures["rank_line_ranks" + suffix].push_back(steps.ranksMs[column]);
+        figures["rank_column_order" + suffix].push_back(steps.orderMs[column]);
+        total += steps.sortMs[column] + steps.ranksMs[column] + steps.orderMs[column];
+    }
+    figures["rank_total_ms"].push_back(total);
+}
+
+} // namespace
+
+void printRankingSteps(const QString &indexPath, const Collation &collation, int rounds)
+{
+    WorkerPool pool;
+    std::map<std::string, std::vector<double>> figures;
+    qsizetype lines = 0;
+    for (int round = 0; round < rounds; ++round) {
+        IndexReadOptions options;
+        options.pool = &pool;
+        QElapsedTimer timer;
+        timer.start();
+        IndexReadResult read = readIndexFile(indexPath, options);
+        if (!read.ok())
+            qFatal("the index did not load");
+        figures["read_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        RankStepTimes steps;
+        rankLines(*read.lines, collation, pool, {}, &steps);
+        addSteps(figures, steps);
+        lines = read.lines->size();
+        read.lines.reset();
+        returnFreedMemory();
+    }
+    std::printf("accepted_lines: %lld\nthreads: %d\n", qlonglong(lines), pool.threadCount());
+    for (const auto &[name, values] : figures)
+        std::printf("%s: %.2f\n", name.c_str(), medianOf(values));
+    std::printf("peak_rss_mb: %.2f\n", peakRssMb());
+}

@@ -452,6 +452,9 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("locale"),
         QStringLiteral("The language whose order the list follows (default: the environment's)."),
         QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("index"),
+        QStringLiteral("An index file to measure instead of a generated one (--rank-steps)."),
+        QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("rank-steps"),
         QStringLiteral("Time only the read and each step of the ranking.")});
     parser.addOption({QStringLiteral("no-reload"),
@@ -465,13 +468,19 @@ int main(int argc, char *argv[])
     const Terms terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),
         shape == QLatin1String("words") ? QStringLiteral("_") : QStringLiteral("models/")};
 
+    if (parser.isSet(QStringLiteral("rank-steps"))) {
+        QTemporaryDir generated;
+        QString path = parser.value(QStringLiteral("index"));
+        if (path.isEmpty()) {
+            path = generated.filePath(QStringLiteral("index.txt"));
+            generateIndex(path, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
+        }
+        printRankingSteps(path, Collation(), rounds);
+        return 0;
+    }
     QTemporaryDir folder;
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
     generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
-    if (parser.isSet(QStringLiteral("rank-steps"))) {
-        printRankingSteps(indexPath, Collation(), rounds);
-        return 0;
-    }
     // Memory as the user's own process has it, with nothing of this one's: first what the
     // program costs before any data, its window shown on no index, then its peak when it
     // starts on the index.

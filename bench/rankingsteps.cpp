@@ -3,6 +3,7 @@
 
 #include "collation.h"
 #include "indexreader.h"
+#include "linestore.h"
 #include "memorypolicy.h"
 #include "ranking/ranklines.h"
 #include "workerpool.h"
@@ -51,6 +52,18 @@ void addSteps(std::map<std::string, std::vector<double>> &figures, const RankSte
     figures["rank_total_ms"].push_back(total);
 }
 
+// A digest of both orders, so that runs of two builds can be told to agree.
+quint64 ordersDigest(const LineStore &store)
+{
+    quint64 digest = 14695981039346656037ull;
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        const quint32 *const order = store.order(LineStore::Column(column));
+        for (qsizetype i = 0; i < store.size(); ++i)
+            digest = (digest ^ order[i]) * 1099511628211ull;
+    }
+    return digest;
+}
+
 } // namespace
 
 void printRankingSteps(const QString &indexPath, const Collation &collation, int rounds)
@@ -58,6 +71,7 @@ void printRankingSteps(const QString &indexPath, const Collation &collation, int
     WorkerPool pool;
     std::map<std::string, std::vector<double>> figures;
     qsizetype lines = 0;
+    quint64 digest = 0;
     for (int round = 0; round < rounds; ++round) {
         IndexReadOptions options;
         options.pool = &pool;
@@ -71,10 +85,12 @@ void printRankingSteps(const QString &indexPath, const Collation &collation, int
         rankLines(*read.lines, collation, pool, {}, &steps);
         addSteps(figures, steps);
         lines = read.lines->size();
+        digest = ordersDigest(*read.lines);
         read.lines.reset();
         returnFreedMemory();
     }
-    std::printf("accepted_lines: %lld\nthreads: %d\n", qlonglong(lines), pool.threadCount());
+    std::printf("accepted_lines: %lld\nthreads: %d\norders_digest: %016llx\n", qlonglong(lines),
+        pool.threadCount(), qulonglong(digest));
     for (const auto &[name, values] : figures)
         std::printf("%s: %.2f\n", name.c_str(), medianOf(values));
     std::printf("peak_rss_mb: %.2f\n", peakRssMb());

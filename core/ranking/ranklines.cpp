@@ -40,7 +40,7 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
-    const ColumnRanker<Char> ranker(store, units, collation, pool);
+    const ColumnRanker<Char> ranker(units, collation, pool);
     ColumnsTexts texts = collectTexts(store, units, plain, pool);
     if (steps)
         steps->collectMs = lap();

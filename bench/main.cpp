@@ -2,13 +2,14 @@
 // Writes a synthetic index and measures what a user of the window waits for: each figure
 // runs through the window's own code and stops only when the window has laid out and
 // painted what the action changed. Prints one "name: value" line per figure.
+#include "baselines.h"
 #include "collation.h"
+#include "figures.h"
 #include "form1.h"
 #include "indexloader.h"
 #include "linestore.h"
 #include "memorypolicy.h"
 #include "processwide.h"
-#include "ranking/referenceranker.h"
 #include "rankingsteps.h"
 #include "resultmodel.h"
 #include "resultview.h"
@@ -30,7 +31,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -160,27 +160,6 @@ void generateIndex(const QString &path, qint64 lineCount, quint32 seed, const QS
         writePaths(file, lineCount, random);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double statusMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // The machine's processor time so far, all processors together, and how much of it the
 // host of a virtual machine gave to others (Linux's "steal"); {-1, -1} where unknown. A
 // figure taken while the host takes much is slower than the program.
@@ -211,25 +190,6 @@ void resetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-// The plain way, for comparison: run in a child so its memory stays out of our figures.
-int naiveLoad(const QString &path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QTextStream stream(&file);
-    QStringList lines;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!line.isEmpty() && !line.contains(QLatin1String("//")))
-            lines.append(line);
-    }
-    std::printf("%.3f %lld\n", double(timer.nsecsElapsed()) / 1e6, qlonglong(lines.size()));
-    return 0;
 }
 
 // The program's own start-up, in a process of its own as the user starts it: the window
@@ -356,47 +316,6 @@ void answerFileDialog(const QString &path)
         name->setText(path);
         press(name, Qt::Key_Return);
     });
-}
-
-// The plain reference ranking, both columns on one thread, as a baseline for the load's
-// own: on the index's first ReferenceSample lines only, since a collator call for every
-// comparison takes seconds a column at a million lines. Run in a child, so that the texts
-// it holds stay out of our memory figures; prints the milliseconds.
-constexpr qsizetype ReferenceSample = 100000;
-
-int rankReference(const QString &path, const QString &locale)
-{
-    if (!locale.isEmpty())
-        QLocale::setDefault(QLocale(locale));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QByteArray sample;
-    for (qsizetype line = 0; line < ReferenceSample && !file.atEnd(); ++line)
-        sample += file.readLine();
-    const Collation collation;
-    WorkerPool oneCore(1);
-    const IndexLoadResult loaded = loadIndexBytes(sample, collation, oneCore);
-    if (!loaded.ok())
-        return 1;
-    const std::vector<LineTexts> texts
-        = ReferenceRanker::textsOf(*loaded.lines, 0, loaded.lines->size());
-    const ReferenceRanker reference(collation);
-    QElapsedTimer timer;
-    timer.start();
-    for (int column = 0; column < LineStore::ColumnCount; ++column)
-        reference.order(texts, column);
-    std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
-    return 0;
-}
-
-double rankReferenceMs(const QString &path, const QString &locale)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--rank-reference"), path, locale});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toDouble();
 }
 
 // Whether `neededMb` more fits in what the machine leaves this process now; if not, notes

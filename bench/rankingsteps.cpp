@@ -2,6 +2,7 @@
 #include "rankingsteps.h"
 
 #include "collation.h"
+#include "figures.h"
 #include "indexreader.h"
 #include "linestore.h"
 #include "memorypolicy.h"
@@ -9,34 +10,13 @@
 #include "workerpool.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-double medianOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double peakRssMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 void addSteps(std::map<std::string, std::vector<double>> &figures, const RankStepTimes &steps)
 {
@@ -92,6 +72,6 @@ void printRankingSteps(const QString &indexPath, const Collation &collation, int
     std::printf("accepted_lines: %lld\nthreads: %d\norders_digest: %016llx\n", qlonglong(lines),
         pool.threadCount(), qulonglong(digest));
     for (const auto &[name, values] : figures)
-        std::printf("%s: %.2f\n", name.c_str(), medianOf(values));
-    std::printf("peak_rss_mb: %.2f\n", peakRssMb());
+        std::printf("%s: %.2f\n", name.c_str(), median(values));
+    std::printf("peak_rss_mb: %.2f\n", statusMb("VmHWM:"));
 }

@@ -2,13 +2,15 @@
 // Writes a synthetic index and measures what a user of the window waits for: each figure
 // runs through the window's own code and stops only when the window has laid out and
 // painted what the action changed. Prints one "name: value" line per figure.
+#include "baselines.h"
 #include "collation.h"
+#include "figures.h"
 #include "form1.h"
 #include "indexloader.h"
 #include "linestore.h"
 #include "memorypolicy.h"
 #include "processwide.h"
-#include "ranking/referenceranker.h"
+#include "rankingsteps.h"
 #include "resultmodel.h"
 #include "resultview.h"
 #include "windowshown.h"
@@ -30,7 +32,6 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
@@ -166,27 +167,6 @@ void generateIndex(const QString &path, qint64 lineCount, quint32 seed, const QS
         writePaths(file, lineCount, random);
 }
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double statusMb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 // The machine's processor time so far, all processors together, and how much of it the
 // host of a virtual machine gave to others (Linux's "steal"); {-1, -1} where unknown. A
 // figure taken while the host takes much is slower than the program.
@@ -217,25 +197,6 @@ void resetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
-}
-
-// The plain way, for comparison: run in a child so its memory stays out of our figures.
-int naiveLoad(const QString &path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QTextStream stream(&file);
-    QStringList lines;
-    while (!stream.atEnd()) {
-        const QString line = stream.readLine();
-        if (!line.isEmpty() && !line.contains(QLatin1String("//")))
-            lines.append(line);
-    }
-    std::printf("%.3f %lld\n", double(timer.nsecsElapsed()) / 1e6, qlonglong(lines.size()));
-    return 0;
 }
 
 // The program's own start-up, in a process of its own as the user starts it: the window
@@ -364,45 +325,18 @@ void answerFileDialog(const QString &path)
     });
 }
 
-// The plain reference ranking, both columns on one thread, as a baseline for the load's
-// own: on the index's first ReferenceSample lines only, since a collator call for every
-// comparison takes seconds a column at a million lines. Run in a child, so that the texts
-// it holds stay out of our memory figures; prints the milliseconds.
-constexpr qsizetype ReferenceSample = 100000;
-
-int rankReference(const QString &path, const QString &locale)
+// Whether `neededMb` more fits in what the machine leaves this process now; if not, notes
+// why the figure `name` is left out.
+bool fitsInMemory(
+    const std::string &name, double neededMb, std::map<std::string, std::string> &skipped)
 {
-    if (!locale.isEmpty())
-        QLocale::setDefault(QLocale(locale));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 1;
-    QByteArray sample;
-    for (qsizetype line = 0; line < ReferenceSample && !file.atEnd(); ++line)
-        sample += file.readLine();
-    const Collation collation;
-    WorkerPool oneCore(1);
-    const IndexLoadResult loaded = loadIndexBytes(sample, collation, oneCore);
-    if (!loaded.ok())
-        return 1;
-    const std::vector<LineTexts> texts
-        = ReferenceRanker::textsOf(*loaded.lines, 0, loaded.lines->size());
-    const ReferenceRanker reference(collation);
-    QElapsedTimer timer;
-    timer.start();
-    for (int column = 0; column < LineStore::ColumnCount; ++column)
-        reference.order(texts, column);
-    std::printf("%.3f\n", double(timer.nsecsElapsed()) / 1e6);
-    return 0;
-}
-
-double rankReferenceMs(const QString &path, const QString &locale)
-{
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--rank-reference"), path, locale});
-    child.waitForFinished(-1);
-    return child.readAllStandardOutput().trimmed().toDouble();
+    const qint64 available = availableMemoryBytes();
+    const double availableMb = double(available) / (1024.0 * 1024.0);
+    if (available < 0 || neededMb <= availableMb)
+        return true;
+    skipped[name] = "needs about " + std::to_string(qint64(neededMb)) + " MB, "
+        + std::to_string(qint64(availableMb)) + " MB free";
+    return false;
 }
 
 void print(const char *name, double value)
@@ -447,6 +381,13 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("write-index"),
         QStringLiteral("Only write the index to FILE, for timing the program elsewhere."),
         QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("index"),
+        QStringLiteral("An index file to measure instead of a generated one (--rank-steps)."),
+        QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("rank-steps"),
+        QStringLiteral("Time only the read and each step of the ranking.")});
+    parser.addOption({QStringLiteral("no-reload"),
+        QStringLiteral("Leave out File > Open over a loaded index, which holds two at once.")});
     parser.process(app);
     const qint64 lineCount = parser.value(QStringLiteral("lines")).toLongLong();
     const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
@@ -461,6 +402,16 @@ int main(int argc, char *argv[])
     const Terms terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),
         shape == QLatin1String("words") ? QStringLiteral("_") : QStringLiteral("models/")};
 
+    if (parser.isSet(QStringLiteral("rank-steps"))) {
+        QTemporaryDir generated;
+        QString path = parser.value(QStringLiteral("index"));
+        if (path.isEmpty()) {
+            path = generated.filePath(QStringLiteral("index.txt"));
+            generateIndex(path, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
+        }
+        printRankingSteps(path, Collation(), rounds);
+        return 0;
+    }
     QTemporaryDir folder;
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
     generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
@@ -524,35 +475,41 @@ int main(int argc, char *argv[])
     double steadyMb = 0;
     double reloadPeakMb = 0;
     const ProcessorTime roundsBegin = processorTime();
+    // What a second index beside the first takes: what the program's start-up on it took
+    // beyond its start-up on none. The plain reader keeps each line in a string of its own.
+    const double fileBytes = double(QFileInfo(indexPath).size());
+    const double indexMb = peakMb - baselineMb;
+    const double naiveMb = (2 * fileBytes + 64.0 * double(lineCount)) / (1024.0 * 1024.0);
+    const bool reloadAsked = !parser.isSet(QStringLiteral("no-reload"));
+    std::map<std::string, std::string> skipped;
     for (int round = 0; round < rounds; ++round) {
-        // The plain reader and the program take turns, so that drift of the machine weighs
-        // on both alike.
-        QProcess child;
-        child.start(self, {QStringLiteral("--naive-load"), indexPath});
-        child.waitForFinished(-1);
-        const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
-        figures["naive_load_ms"].push_back(naive.value(0).toDouble());
-        naiveLines = naive.value(1).toLongLong();
-
-        // A fresh load, with nothing of the last round alive.
+        // Each load starts with nothing of the last round alive, and the plain reader's
+        // child runs with no index held here either.
         resultModelOf(*window)->setResults(nullptr, LineSet(), QString());
         dataLines.reset();
+        // The plain reader and the program take turns, so that drift of the machine weighs
+        // on both alike.
+        if (fitsInMemory("naive_load_ms", naiveMb, skipped)) {
+            QProcess child;
+            child.start(self, {QStringLiteral("--naive-load"), indexPath});
+            child.waitForFinished(-1);
+            const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
+            figures["naive_load_ms"].push_back(naive.value(0).toDouble());
+            naiveLines = naive.value(1).toLongLong();
+        }
+        // The load held to one thread first, dropped before the load the window goes on
+        // with, so that no two indexes are alive at once.
+        {
+            QElapsedTimer timer;
+            timer.start();
+            LineStorePtr oneCoreLines = loadWith(oneCore);
+            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
         {
             QElapsedTimer timer;
             timer.start();
             dataLines = loadWith(pool);
             figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        // The same load held to one thread, in every round: its figure is a median too.
-        {
-            LineStorePtr held = dataLines;
-            dataLines.reset();
-            QElapsedTimer timer;
-            timer.start();
-            LineStorePtr oneCoreLines = loadWith(oneCore);
-            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-            oneCoreLines.reset();
-            dataLines = held;
         }
         figures["rank_reference_100k_ms"].push_back(rankReferenceMs(indexPath, localeName));
 
@@ -574,13 +531,18 @@ int main(int argc, char *argv[])
 
         // A second load while the list still shows every row of the first, through File >
         // Open as the user does it, its dialog and the progress it paints included.
-        resetPeakRss();
-        answerFileDialog(indexPath);
-        figures["open_ms"].push_back(clock.time(
-            [&] { window->findChild<QAction *>(QStringLiteral("fileOpenAction"))->trigger(); }));
-        reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
-        if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
-            qFatal("File > Open did not load the index");
+        if (!reloadAsked) {
+            skipped["open_ms"] = "--no-reload";
+        } else if (fitsInMemory("open_ms", indexMb, skipped)) {
+            resetPeakRss();
+            answerFileDialog(indexPath);
+            figures["open_ms"].push_back(clock.time([&] {
+                window->findChild<QAction *>(QStringLiteral("fileOpenAction"))->trigger();
+            }));
+            reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
+            if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
+                qFatal("File > Open did not load the index");
+        }
 
         for (const auto &[name, term] : {std::pair {"1pct", terms.onePercent},
                  std::pair {"none", terms.none}, std::pair {"all", terms.all}}) {
@@ -604,9 +566,9 @@ int main(int argc, char *argv[])
     std::printf("shape: %s\n", qPrintable(shape));
     print("lines", double(lineCount));
     print("accepted_lines", double(dataLines ? dataLines->size() : 0));
-    if (naiveLines != (dataLines ? dataLines->size() : 0))
+    if (!skipped.count("naive_load_ms") && naiveLines != (dataLines ? dataLines->size() : 0))
         std::printf("warning: the plain reader kept %lld lines\n", naiveLines);
-    const double fileMb = double(QFileInfo(indexPath).size()) / (1024.0 * 1024.0);
+    const double fileMb = fileBytes / (1024.0 * 1024.0);
     print("file_mb", fileMb);
     print("threads", double(pool.threadCount()));
     if (roundsBegin.total >= 0 && roundsEnd.total > roundsBegin.total)
@@ -620,9 +582,13 @@ int main(int argc, char *argv[])
     print("baseline_rss_mb", baselineMb);
     print("peak_rss_mb", peakMb);
     print("steady_rss_mb", steadyMb);
-    print("reload_peak_rss_mb", reloadPeakMb);
+    if (!figures["open_ms"].empty())
+        print("reload_peak_rss_mb", reloadPeakMb);
     print("max_gui_stall_ms", clock.longestStallMs());
-    print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
+    if (!figures["naive_load_ms"].empty())
+        print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
+    for (const auto &[name, reason] : skipped)
+        std::printf("skipped: %s (%s)\n", name.c_str(), reason.c_str());
     if (!rgPath.isEmpty()) {
         print(
             "search_1pct_vs_rg", median(figures["search_1pct_ms"]) / median(figures["rg_1pct_ms"]));

@@ -31,9 +31,8 @@ namespace ranking {
 template<typename Char> class ColumnRanker
 {
 public:
-    ColumnRanker(
-        const LineStore &store, const Char *units, const Collation &collation, WorkerPool &pool)
-        : m_reader(store, units)
+    ColumnRanker(const Char *units, const Collation &collation, WorkerPool &pool)
+        : m_reader(units)
         , m_collation(collation)
         , m_pool(pool)
     { }

@@ -29,7 +29,6 @@ public:
         const std::array<quint8, 128> *primaryRanks, ColumnsTexts &texts)
         : m_store(store)
         , m_units(units)
-        , m_fromTextStart(offsetsFromTextStart(store))
         , m_flagPlain(primaryRanks != nullptr)
         , m_texts(texts)
     {
@@ -58,7 +57,8 @@ public:
                 previous[column] = text;
                 previousLength[column] = length;
                 const size_t at = size_t(first + found.count[column]++);
-                const FieldSpan span {quint32(m_fromTextStart ? text - m_units : begin), length};
+                // The low bits only: spanBases() finds the rest.
+                const FieldSpan span {quint32(quintptr(text - m_units)), length};
                 record(m_texts[size_t(column)], at, span, line, text, found.widest[column]);
             }
         }
@@ -86,7 +86,6 @@ private:
 
     const LineStore &m_store;
     const Char *const m_units;
-    const bool m_fromTextStart;
     const bool m_flagPlain;
     ColumnsTexts &m_texts;
     std::array<quint8, 256> m_plainUnit {};
@@ -129,6 +128,41 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
     spread = std::move(packed);
 }
 
+// Where the texts of a column pass each multiple of 4G units: a text's start is its line's
+// start plus less than 4G units (fields are cut to that), which with its offset's low bits
+// tells it, and starts grow with the text, so each step is found by a binary search.
+std::vector<SpanBase> spanBases(const LineStore &store, const ColumnTexts &texts)
+{
+    std::vector<SpanBase> bases;
+    if (texts.count == 0 || store.textUnits() <= qsizetype(MaxFieldUnits))
+        return bases;
+    const auto highOf = [&](qsizetype text) {
+        const qsizetype lineStart = store.lineStart(texts.firstLine(text));
+        const quint32 intoLine = texts.spans[size_t(text)].offset - quint32(lineStart);
+        return (lineStart + qsizetype(intoLine)) >> 32;
+    };
+    qsizetype high = 0;
+    for (qsizetype text = 0; text < texts.count;) {
+        const qsizetype next = highOf(text);
+        if (next != high) {
+            high = next;
+            bases.push_back({text, high << 32});
+        }
+        // The first text whose start lies past this block.
+        qsizetype low = text + 1;
+        qsizetype end = texts.count;
+        while (low < end) {
+            const qsizetype middle = low + (end - low) / 2;
+            if (highOf(middle) > high)
+                end = middle;
+            else
+                low = middle + 1;
+        }
+        text = low;
+    }
+    return bases;
+}
+
 } // namespace
 
 // Each column's texts are packed one column after the other, so that only one set of
@@ -147,8 +181,10 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     std::vector<SliceTexts> found(slices.count());
     pool.run(slices.count(),
         [&](size_t k) { found[k] = collector.collect(slices.begin(k), slices.end(k)); });
-    for (int column = 0; column < Columns; ++column)
+    for (int column = 0; column < Columns; ++column) {
         packColumn(texts[size_t(column)], column, slices, found, flagPlain, pool);
+        texts[size_t(column)].bases = spanBases(store, texts[size_t(column)]);
+    }
     return texts;
 }
 

@@ -3,12 +3,12 @@
 #define RANKING_COLUMNTEXTS_H
 
 #include "linestore.h"
-#include "prefetch.h"
 #include "unitarray.h"
 
 #include <QtGlobal>
 
 #include <array>
+#include <vector>
 
 class WorkerPool;
 
@@ -16,19 +16,22 @@ namespace ranking {
 
 constexpr quint32 MaxFieldUnits = 0xFFFFFFFF;
 
-// Where a text lies, kept small: there is one for every run of lines. The offset counts
-// from the start of the store's text where that fits in 32 bits, so that reading the text
-// needs no read of where its line starts; past 4G units, from the start of its line.
+// Where a text lies, kept small: there is one for every run of lines. The offset is the
+// low 32 bits of where the text starts in the store's text; ColumnTexts::bases gives the
+// rest, which only text past 4G units needs.
 struct FieldSpan
 {
     quint32 offset;
     quint32 length;
 };
 
-inline bool offsetsFromTextStart(const LineStore &store)
+// From text `firstText` on, the offsets of a column's spans count from `base` units into
+// the store's text: texts lie in file order, so a few of these serve them all.
+struct SpanBase
 {
-    return store.textUnits() <= qsizetype(MaxFieldUnits);
-}
+    qsizetype firstText;
+    qsizetype base;
+};
 
 // The texts of one column: one for each run of neighbouring lines that share it.
 struct ColumnTexts
@@ -36,6 +39,7 @@ struct ColumnTexts
     UnitArray<FieldSpan> spans;
     UnitArray<quint32> runStarts; // the first line of each text's run, then the line count
     UnitArray<quint8> plain; // 1 where every unit orders without the collator (if asked)
+    std::vector<SpanBase> bases; // none while the store's text fits in 4G units
     qsizetype count = 0;
     char16_t widest = 0; // the widest unit, when plain is not asked for
 
@@ -58,37 +62,23 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
 template<typename Char> class ColumnReader
 {
 public:
-    ColumnReader(const LineStore &store, const Char *units)
-        : m_store(store)
-        , m_units(units)
-        , m_fromTextStart(offsetsFromTextStart(store))
+    explicit ColumnReader(const Char *units)
+        : m_units(units)
     { }
 
     const Char *text(const ColumnTexts &texts, qsizetype id) const
     {
-        const quint32 offset = texts.spans[size_t(id)].offset;
-        if (m_fromTextStart)
-            return m_units + offset;
-        return m_units + m_store.lineStart(texts.firstLine(id)) + offset;
-    }
-
-    // Asks for what text() reads, beside the span, before the units: past 4G units, the
-    // text's first line, then where that line starts.
-    void fetchFirstLine(const ColumnTexts &texts, qsizetype id) const
-    {
-        if (!m_fromTextStart)
-            prefetch(texts.runStarts.data() + id);
-    }
-    void fetchLineStart(const ColumnTexts &texts, qsizetype id) const
-    {
-        if (!m_fromTextStart)
-            m_store.fetchLineStart(texts.firstLine(id));
+        qsizetype base = 0;
+        for (const SpanBase &from : texts.bases) {
+            if (id < from.firstText)
+                break;
+            base = from.base;
+        }
+        return m_units + base + texts.spans[size_t(id)].offset;
     }
 
 private:
-    const LineStore &m_store;
     const Char *const m_units;
-    const bool m_fromTextStart;
 };
 
 } // namespace ranking

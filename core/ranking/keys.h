@@ -22,7 +22,7 @@
 //       The order of two keys from `offset` on (negative, zero, positive).
 //   bool sameText(qsizetype a, qsizetype b) const
 //       True only if the keys are equal (it may say false of some that are).
-//   void fetchLength(i), fetchSpan(i), fetchLineStart(i), fetchUnits(i) const
+//   void fetchLength(i), fetchSpan(i), fetchUnits(i) const
 //       Ask for what length(i), then keyAt(i, ...) read, step by step (a step may ask for
 //       nothing): a loop over many items asks for each step of them all before the next.
 //

@@ -11,6 +11,8 @@
 #include "unitarray.h"
 #include "workerpool.h"
 
+#include <QElapsedTimer>
+
 #include <array>
 
 namespace {
@@ -21,23 +23,38 @@ using namespace ranking;
 // orders each column's lines, dropping each table as soon as the rest is done with it.
 template<typename Char>
 void rankAll(LineStore &store, const Char *units, const Collation &collation, WorkerPool &pool,
-    const std::function<void(double)> &progress)
+    const std::function<void(double)> &progress, RankStepTimes *steps)
 {
     const auto report = [&](double fraction) {
         if (progress)
             progress(fraction);
     };
+    QElapsedTimer clock;
+    if (steps)
+        clock.start();
+    // The milliseconds since the last step ended; read only with `steps`.
+    const auto lap = [&] {
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        clock.start();
+        return ms;
+    };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
-    const ColumnRanker<Char> ranker(store, units, collation, pool);
+    const ColumnRanker<Char> ranker(units, collation, pool);
     ColumnsTexts texts = collectTexts(store, units, plain, pool);
+    if (steps)
+        steps->collectMs = lap();
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     UnitArray<quint32> ranks[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
+        if (steps)
+            steps->sortMs[column] = lap();
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
+        if (steps)
+            steps->ranksMs[column] = lap();
         report(0.4 + 0.4 * column);
     }
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
@@ -47,6 +64,8 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         sorted[column] = SortedTexts();
         texts[column] = ColumnTexts();
         ranks[other].reset();
+        if (steps)
+            steps->orderMs[column] = lap();
         report(0.9 + 0.1 * column);
     }
 }
@@ -54,7 +73,8 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
 } // namespace
 
 void rankLines(LineStore &store, const Collation &collation, WorkerPool &pool,
-    const std::function<void(double)> &progress)
+    const std::function<void(double)> &progress, RankStepTimes *steps)
 {
-    store.withUnits([&](const auto *units) { rankAll(store, units, collation, pool, progress); });
+    store.withUnits(
+        [&](const auto *units) { rankAll(store, units, collation, pool, progress, steps); });
 }

@@ -8,13 +8,22 @@ class Collation;
 class LineStore;
 class WorkerPool;
 
+// How long each step of rankLines took, in milliseconds, for whoever measures it.
+struct RankStepTimes
+{
+    double collectMs = 0;
+    double sortMs[2] = {0, 0};
+    double ranksMs[2] = {0, 0};
+    double orderMs[2] = {0, 0};
+};
+
 // The step of a load after reading: orders every line of the store by each column, in the
 // collation's order of that column's texts, equal texts by the other column's text, and
 // lines equal in both in file order, and stores both orders in the store. Called on the
 // loading thread, with the store read in full; the work is spread over the pool, joined
 // before it returns. `progress` is called on the calling thread with the fraction done,
-// now and then.
+// now and then. With `steps`, each step's time is written there.
 void rankLines(LineStore &store, const Collation &collation, WorkerPool &pool,
-    const std::function<void(double)> &progress = {});
+    const std::function<void(double)> &progress = {}, RankStepTimes *steps = nullptr);
 
 #endif // RANKING_RANKLINES_H

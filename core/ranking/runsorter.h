@@ -100,7 +100,6 @@ private:
             }
         };
         eachId([&](quint32 id) { m_keys.fetchSpan(id); });
-        eachId([&](quint32 id) { m_keys.fetchLineStart(id); });
         eachId([&](quint32 id) { m_keys.fetchUnits(id); });
     }
 

@@ -56,7 +56,6 @@ public:
     }
 
     void fetchSpan(qsizetype i) const { fetchLength(i); }
-    void fetchLineStart(qsizetype) const { }
     void fetchUnits(qsizetype i) const
     {
         const QByteArrayView bytes = key(i);

@@ -30,15 +30,10 @@ public:
     // Asks for what length(i) reads, ahead of reading it.
     void fetchLength(qsizetype i) const { prefetch(m_texts.spans.data() + id(i)); }
 
-    // Reading a text at random waits on up to three reads in turn: its span, where its
-    // line starts, then its units. Each of these asks for one of them, so that a loop over
-    // many texts can ask for all of theirs, step by step, before it reads any.
-    void fetchSpan(qsizetype i) const
-    {
-        fetchLength(i);
-        m_reader.fetchFirstLine(m_texts, id(i));
-    }
-    void fetchLineStart(qsizetype i) const { m_reader.fetchLineStart(m_texts, id(i)); }
+    // Reading a text at random waits on two reads in turn: its span, then its units.
+    // Each of these asks for one of them, so that a loop over many texts can ask for all
+    // of theirs, step by step, before it reads any.
+    void fetchSpan(qsizetype i) const { fetchLength(i); }
     // Its first and last units: the whole of a short text.
     void fetchUnits(qsizetype i) const
     {

@@ -32,20 +32,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-x_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-if [ ! -s "$work/display" ]; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"
+fail() {
+    echo "FAIL: $*"
     exit 1
-fi
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+}
+. "$here/../xserver.sh"
+start_x_server
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # Four rows whose order differs by each column and each direction.

@@ -26,18 +26,8 @@ fail() {
     exit 1
 }
 
-# Let the server pick a free display and tell us which.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-x_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+. "$(dirname "$0")/../xserver.sh"
+start_x_server
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 
 # An empty folder: no index to load.

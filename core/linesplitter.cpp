@@ -79,22 +79,19 @@ struct Piece
     std::vector<LineStoreWriter::Segment> segments; // where the high bits of the starts change
 };
 
+// Each piece counts the lines that start in it, on its own thread: neighbouring pieces
+// share cache lines. Returns the pieces with their first line numbers filled in.
 template<typename Char>
-bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
-    const std::function<bool(qsizetype)> &admit)
+std::vector<Piece> countLines(const Splitter<Char> &splitter, qsizetype size, qsizetype grain,
+    WorkerPool &pool, qsizetype &lineCount)
 {
-    const qsizetype size = store.textUnits();
-    const Splitter<Char> splitter(text, size);
-    grain = std::max<qsizetype>(grain, 1);
     const qsizetype pieceCount = std::max<qsizetype>(1, (size + grain - 1) / grain);
     std::vector<Piece> pieces(static_cast<size_t>(pieceCount));
-
     pool.run(size_t(pieceCount), [&](size_t k) {
         Piece &piece = pieces[k];
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
         piece.firstStart = splitter.firstStartFrom(from, piece.end);
-        // Counted on the thread's own: neighbouring pieces share cache lines.
         qsizetype lines = 0;
         splitter.forEachLine(
             piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
@@ -103,19 +100,23 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
             });
         piece.lineCount = lines;
     });
-
-    qsizetype lineCount = 0;
+    lineCount = 0;
     for (Piece &piece : pieces) {
         piece.firstLine = lineCount;
         lineCount += piece.lineCount;
     }
-    if (!admit(lineCount))
-        return false;
+    return pieces;
+}
 
-    UnitArray<quint32> starts(size_t(lineCount) + 1);
-    pool.run(size_t(pieceCount), [&](size_t k) {
+// Writes the low 32 bits of each line's start; each piece notes where the high bits change
+// and where its comment lines are.
+template<typename Char>
+void writeStarts(
+    const Splitter<Char> &splitter, std::vector<Piece> &pieces, WorkerPool &pool, quint32 *starts)
+{
+    pool.run(pieces.size(), [&](size_t k) {
         Piece &piece = pieces[k];
-        quint32 *out = starts.data() + piece.firstLine;
+        quint32 *out = starts + piece.firstLine;
         qsizetype high = -1;
         qsizetype line = piece.firstLine;
         splitter.forEachLine(
@@ -134,8 +135,11 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
                 ++line;
             });
     });
-    starts[size_t(lineCount)] = quint32(size);
+}
 
+std::vector<LineStoreWriter::Segment> mergeSegments(
+    const std::vector<Piece> &pieces, qsizetype lineCount, qsizetype size)
+{
     std::vector<LineStoreWriter::Segment> segments {{0, 0}};
     const auto addSegment = [&](const LineStoreWriter::Segment &segment) {
         if (segment.base != segments.back().base)
@@ -146,9 +150,28 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
             addSegment(segment);
     }
     addSegment({lineCount, (size >> 32) << 32});
+    return segments;
+}
+
+template<typename Char>
+bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
+    const std::function<bool(qsizetype)> &admit)
+{
+    const qsizetype size = store.textUnits();
+    const Splitter<Char> splitter(text, size);
+    qsizetype lineCount = 0;
+    std::vector<Piece> pieces
+        = countLines(splitter, size, std::max<qsizetype>(grain, 1), pool, lineCount);
+    if (!admit(lineCount))
+        return false;
+
+    UnitArray<quint32> starts(size_t(lineCount) + 1);
+    writeStarts(splitter, pieces, pool, starts.data());
+    starts[size_t(lineCount)] = quint32(size);
+    std::vector<LineStoreWriter::Segment> segments = mergeSegments(pieces, lineCount, size);
 
     // Only now, with every piece's lines found, may skipped text be overwritten.
-    pool.run(size_t(pieceCount), [&](size_t k) {
+    pool.run(pieces.size(), [&](size_t k) {
         for (const auto &[begin, end] : pieces[k].comments)
             std::fill(text + begin, text + end, Char('\n'));
     });

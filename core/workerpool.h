@@ -2,17 +2,10 @@
 #ifndef WORKERPOOL_H
 #define WORKERPOOL_H
 
-#include <QtGlobal>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <memory>
 
 // A fixed set of threads that run the pieces of one job at a time, fork-join: run()
 // returns only when every piece has finished, so whoever calls it stays the only one who
@@ -28,7 +21,7 @@ public:
     WorkerPool(const WorkerPool &) = delete;
     WorkerPool &operator=(const WorkerPool &) = delete;
 
-    int threadCount() const { return int(m_threads.size()) + 1; }
+    int threadCount() const;
 
     // Runs piece(i) for every i in [0, count), spread over the threads. The first
     // exception a piece throws (an allocation failure, say) stops the pieces not yet
@@ -62,26 +55,15 @@ public:
         const std::function<void(std::size_t, std::size_t)> &piece);
 
 private:
-    void work();
-    void runPieces(std::size_t count, const std::function<void(std::size_t)> &piece,
-        const std::function<void()> &between);
+    class Arena;
+    class Clock;
 
-    std::vector<std::thread> m_threads;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_finished;
-    const std::function<void(std::size_t)> *m_piece = nullptr;
-    std::size_t m_count = 0;
-    std::atomic<std::size_t> m_generation {0};
-    // Threads inside the current job: a job ends when its pieces are done and none is
-    // inside, so a thread that wakes late holds nothing up.
-    std::atomic<std::size_t> m_threadsIn {0};
-    bool m_stopping = false;
-    std::exception_ptr m_failure;
-    // Claimed and finished without the lock: jobs of many small pieces stay cheap.
-    std::atomic<std::size_t> m_next {0};
-    std::atomic<std::size_t> m_done {0};
-    std::atomic<bool> m_failed {false};
+    void runWithCaller(
+        std::size_t count, const std::function<void(std::size_t)> &piece, Clock *clock);
+    void runBesideCaller(
+        std::size_t count, const std::function<void(std::size_t)> &piece, Clock &clock);
+
+    std::unique_ptr<Arena> m_arena;
     std::function<void()> m_beat;
     std::chrono::milliseconds m_beatInterval {0};
     std::chrono::steady_clock::time_point m_lastBeat;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The pool: that every job runs each of its pieces once, its heartbeat, which keeps a
-// window painting while a load runs on the pool, and how many threads it makes.
+// window painting while a load runs on the pool, that a failing piece ends its job, and how
+// many threads it makes.
 #include "workerpool.h"
 
 #include <QTest>
@@ -14,6 +15,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <new>
+#include <optional>
 #include <thread>
 
 class TestWorkerPool : public QObject
@@ -25,6 +28,8 @@ private slots:
     void everyJobRunsEachOfItsPiecesOnce();
     void heartbeatKeepsBeating_data();
     void heartbeatKeepsBeating();
+    void aFailedPieceStopsTheJob_data();
+    void aFailedPieceStopsTheJob();
     void threadsFollowTheProcessorsAllowed();
 };
 
@@ -106,6 +111,49 @@ void TestWorkerPool::heartbeatKeepsBeating()
     // Sleeping only ever takes longer, so a slow machine beats more, never fewer.
     QVERIFY2(beats >= 5, qPrintable(QStringLiteral("%1 beats").arg(beats)));
     QVERIFY(!beatElsewhere);
+}
+
+void TestWorkerPool::aFailedPieceStopsTheJob_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("heartbeat");
+
+    QTest::newRow("one thread") << 1 << false;
+    QTest::newRow("small pool") << 2 << false;
+    // The job runs on the other threads while the calling thread keeps time.
+    QTest::newRow("large pool, beating") << 8 << true;
+}
+
+void TestWorkerPool::aFailedPieceStopsTheJob()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, heartbeat);
+
+    WorkerPool pool(threads);
+    std::optional<WorkerPool::Heartbeat> beating;
+    if (heartbeat)
+        beating.emplace(
+            pool, [] {}, 20);
+    constexpr size_t Pieces = 2000;
+    std::atomic<size_t> begun {0};
+    bool thrown = false;
+    try {
+        pool.run(Pieces, [&](std::size_t) {
+            // The first piece to begin fails, whichever thread runs it.
+            if (begun++ == 0)
+                throw std::bad_alloc();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    } catch (const std::bad_alloc &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
+    // Those running when it failed end; those not yet begun never begin.
+    QVERIFY2(begun < Pieces / 4, qPrintable(QStringLiteral("%1 begun").arg(begun.load())));
+    // And the pool runs the next job whole.
+    std::atomic<size_t> runs {0};
+    pool.run(Pieces, [&](std::size_t) { ++runs; });
+    QCOMPARE(runs.load(), Pieces);
 }
 
 void TestWorkerPool::threadsFollowTheProcessorsAllowed()

@@ -54,7 +54,7 @@ for name in Maintainer Description Homepage Section Installed-Size; do
     [ -n "$(field "$name")" ] || fail "no $name field"
 done
 depends=$(field Depends)
-for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6; do
+for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libtbb12; do
     case ", $depends" in
         *", $library ("*) ;;
         *) fail "Depends lacks a versioned $library: '$depends'" ;;

@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Times the sorts of a load on the keys the ranking sorts, with the project's own and with
-// the libraries': the distinct texts of each column of an index, as 8-byte keys made of the
+// Times the sorts of a load on the keys the ranking sorts, the ranking's way and the other
+// libraries': the distinct texts of each column of an index, as 8-byte keys made of the
 // collation's primary ranks (with the item the ranking sorts) and as the collator's whole
 // sort keys. Every sort is checked against std::stable_sort of the same input. Prints one
 // line per column, keys and sort: median, lowest and highest ms, and the ratio of the
-// median to that of the project's sort.
+// median to that of the ranking's sort.
 #include "collation.h"
 #include "fields.h"
 #include "indexloader.h"
 #include "memorypolicy.h"
-#include "ranking/radixsort.h"
 #include "ranking/ranklines.h"
 #include "workerpool.h"
 
@@ -227,8 +226,16 @@ bool timeSorts(const char *label, const std::vector<T> &input, const Less &less,
     return allSame;
 }
 
+// As the ranking sorts one run (RunSorter): Boost's radix sort on the 64-bit keys.
+void runSort(Item *first, Item *last)
+{
+    boost::sort::spreadsort::integer_sort(
+        first, last, [](const Item &item, unsigned shift) { return item.key >> shift; },
+        [](const Item &a, const Item &b) { return a.key < b.key; });
+}
+
 // The ranking's way over the pool: items spread by the first bits in which their keys
-// differ, slice by slice, then each bucket sorted on one thread by radixSortByKey.
+// differ, slice by slice, then each bucket sorted on one thread by the run sort.
 void poolRadixSort(Item *items, Item *end, WorkerPool &pool)
 {
     const std::size_t count = std::size_t(end - items);
@@ -279,8 +286,7 @@ void poolRadixSort(Item *items, Item *end, WorkerPool &pool)
         eachItem(k, [&](const Item &item) { spread[next[k][digitOf(item)]++] = item; });
     });
     pool.run(256, [&](std::size_t b) {
-        radixSortByKey(
-            spread.data() + bucketStart[b], qsizetype(bucketStart[b + 1] - bucketStart[b]));
+        runSort(spread.data() + bucketStart[b], spread.data() + bucketStart[b + 1]);
     });
     pool.run(slices, [&](std::size_t k) {
         const std::size_t from = std::min(count, k * size);
@@ -289,20 +295,13 @@ void poolRadixSort(Item *items, Item *end, WorkerPool &pool)
     });
 }
 
-// On one thread, as the ranking sorts each run: its own sort and the libraries'.
+// On one thread, as the ranking sorts each run: its sort and a comparison sort.
 std::vector<Method<Item>> itemMethods()
 {
     const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
     return {
-        {"radixSortByKey", false,
-            [](Item *first, Item *last) { radixSortByKey(first, last - first); }},
+        {"spreadsort::integer", false, runSort},
         {"std::sort", false, [=](Item *first, Item *last) { std::sort(first, last, less); }},
-        {"spreadsort::integer", false,
-            [=](Item *first, Item *last) {
-                boost::sort::spreadsort::integer_sort(
-                    first, last, [](const Item &item, unsigned shift) { return item.key >> shift; },
-                    less);
-            }},
     };
 }
 
@@ -311,7 +310,7 @@ std::vector<Method<Item>> parallelItemMethods(WorkerPool &pool, unsigned threads
 {
     const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
     return {
-        {"pool + radixSortByKey", false,
+        {"pool + spreadsort", false,
             [&pool](Item *first, Item *last) { poolRadixSort(first, last, pool); }},
         {"parallel_stable_sort", true,
             [=](Item *first, Item *last) {
@@ -378,7 +377,7 @@ bool timeColumn(
     if (!items.empty()) {
         const auto less = [](const Item &a, const Item &b) { return a.key < b.key; };
         const auto same = [](const Item &a, const Item &b) { return a.key == b.key; };
-        // The ranking hands radixSortByKey runs from 32768 items up to this many.
+        // The ranking hands its run sort runs from 32768 items up to this many.
         const std::size_t largestRun
             = std::max<std::size_t>(1 << 15, items.size() / (std::size_t(threads) * 8));
         std::vector<std::size_t> runs {1 << 15};

@@ -38,10 +38,11 @@ public:
             const quint32 id = order[i];
             items[size_t(i)] = {m_state.levelKeys[id], id, m_keys.length(id)};
         }
-        // Boost's radix sort, not a hand-written one: over whole loads it took 0.83 to 1.04
-        // of the time of the American flag sort it replaced (bench/libcompare), short of
-        // the fifth a hand-written sort must save to stay. Not stable, nor need it be:
-        // equal keys are told apart below, and copies of a text share its rank.
+        // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of
+        // the time it took with the American flag sort before it (bench/libcompare, 1M and
+        // 10M lines, 10 and 2 cores), and a hand-written sort stays only where it saves a
+        // fifth. Not stable, nor need it be: equal keys are told apart below, and copies
+        // of a text share its rank.
         boost::sort::spreadsort::integer_sort(
             items.begin(), items.end(),
             [](const Item &item, unsigned shift) { return item.key >> shift; },

@@ -41,8 +41,6 @@ public:
     // it: never more than its UTF-8 size, nor less than its UTF-16 size.
     qsizetype textUnits(int row, int column) const;
     QString term() const override { return m_term; }
-    // The line a row shows.
-    qsizetype lineAt(int row) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -55,6 +53,11 @@ public:
     int findRowStartingWith(int column, const QString &prefix, int from) const override;
 
 private:
+    // Reaches lineAt(): resultmodel_testing.h.
+    friend struct ResultModelTesting;
+    // The line a row shows.
+    qsizetype lineAt(int row) const;
+
     // A cell's text as shown: whole, or its start and whether it was cut.
     struct ShownText
     {

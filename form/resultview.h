@@ -39,10 +39,6 @@ public:
     // Sorts the model and shows the sort on the header.
     void sortByColumn(int column, Qt::SortOrder order);
 
-    // The first row in view, and how many rows fit wholly in view.
-    int firstRowInView() const;
-    int rowsInView() const;
-
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QModelIndex indexAt(const QPoint &point) const override;
@@ -71,6 +67,12 @@ protected slots:
         const QItemSelection &selected, const QItemSelection &deselected) override;
 
 private:
+    // Reaches firstRowInView() and rowsInView(): resultview_testing.h.
+    friend struct ResultViewTesting;
+    // The first row in view, and how many rows fit wholly in view.
+    int firstRowInView() const;
+    int rowsInView() const;
+
     void sortModel(int column, Qt::SortOrder order);
     void updateRowHeight();
     void layOutRowsNow();

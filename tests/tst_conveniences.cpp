@@ -9,6 +9,7 @@
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "resultview_testing.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -1190,8 +1191,8 @@ void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
     clickHeader(window, 0);
     clickHeader(window, 0);
     ResultView *list = window.listView1;
-    QVERIFY(list->rowsInView() > 10);
-    const int line = clicked < 0 ? list->rowsInView() - 1 : clicked;
+    QVERIFY(ResultViewTesting::rowsInView(*list) > 10);
+    const int line = clicked < 0 ? ResultViewTesting::rowsInView(*list) - 1 : clicked;
     const QModelIndex row = resultModel(window)->index(line, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(row).center());
     QCOMPARE(list->currentIndex().row(), line);
@@ -1203,11 +1204,11 @@ void TestConveniences::aSortKeepsTheCurrentRowOnItsLine()
     const int current = list->currentIndex().row();
     QCOMPARE(resultModel(window)->text(current, 0), imageFile);
     QVERIFY(list->selectionModel()->isRowSelected(current, {}));
-    QCOMPARE(current - list->firstRowInView(), line);
+    QCOMPARE(current - ResultViewTesting::firstRowInView(*list), line);
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentIndex().row(), current + 1);
-    const int below = list->currentIndex().row() - list->firstRowInView();
-    QVERIFY(below >= 0 && below < list->rowsInView());
+    const int below = list->currentIndex().row() - ResultViewTesting::firstRowInView(*list);
+    QVERIFY(below >= 0 && below < ResultViewTesting::rowsInView(*list));
 }
 
 // A width the user gave a column stays through sorts that bring wider texts into view.

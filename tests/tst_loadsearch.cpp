@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "processwide.h"
 #include "resultmodel.h"
+#include "resultmodel_testing.h"
 #include "resultview.h"
 
 #include <QElapsedTimer>
@@ -356,8 +357,8 @@ void TestLoadSearch::orderFollowsTheLanguage()
     QCOMPARE(shownRows(window), rows);
     if (clicks == 2) {
         // Lines equal in both columns come in file order ascending, reversed descending.
-        QCOMPARE(resultModel(window)->lineAt(3), 4);
-        QCOMPARE(resultModel(window)->lineAt(4), 2);
+        QCOMPARE(ResultModelTesting::lineAt(*resultModel(window), 3), 4);
+        QCOMPARE(ResultModelTesting::lineAt(*resultModel(window), 4), 2);
     }
 }
 

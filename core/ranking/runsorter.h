@@ -3,10 +3,11 @@
 #define RANKING_RUNSORTER_H
 
 #include "keys.h"
-#include "radixsort.h"
 #include "sortstate.h"
 
 #include <QtGlobal>
+
+#include <boost/sort/spreadsort/integer_sort.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -37,7 +38,15 @@ public:
             const quint32 id = order[i];
             items[size_t(i)] = {m_state.levelKeys[id], id, m_keys.length(id)};
         }
-        radixSortByKey(items.data(), count);
+        // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of
+        // the time it took with the American flag sort before it (both built into the
+        // program and run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written sort
+        // stays only where it saves a fifth. Not stable, nor need it be: equal keys are told apart
+        // below, and copies of a text share its rank.
+        boost::sort::spreadsort::integer_sort(
+            items.begin(), items.end(),
+            [](const Item &item, unsigned shift) { return item.key >> shift; },
+            [](const Item &a, const Item &b) { return a.key < b.key; });
         std::vector<Run> few; // positions in `items`
         eachGroup(items.data(), count, offset, run.begin, [&](qsizetype begin, qsizetype end) {
             if (end - begin <= FewTied)

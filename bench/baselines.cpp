@@ -81,3 +81,20 @@ double rankReferenceMs(const QString &path, const QString &locale)
     child.waitForFinished(-1);
     return child.readAllStandardOutput().trimmed().toDouble();
 }
+
+qlonglong dataLinesHolding(const QString &grep, const QString &term, const QString &path)
+{
+    QProcess holding;
+    QProcess counting;
+    holding.setStandardOutputProcess(&counting);
+    holding.start(
+        grep, {QStringLiteral("-F"), QStringLiteral("-e"), term, QStringLiteral("--"), path});
+    counting.start(grep,
+        {QStringLiteral("-c"), QStringLiteral("-v"), QStringLiteral("-F"), QStringLiteral("-e"),
+            QStringLiteral("//")});
+    holding.waitForFinished(-1);
+    counting.waitForFinished(-1);
+    bool ok = false;
+    const qlonglong count = counting.readAllStandardOutput().trimmed().toLongLong(&ok);
+    return ok && holding.exitStatus() == QProcess::NormalExit ? count : -1;
+}

@@ -17,4 +17,9 @@ int rankReference(const QString &path, const QString &locale);
 // Runs that child and returns what it printed.
 double rankReferenceMs(const QString &path, const QString &locale);
 
+// How many lines of the index the window should find for `term`: those grep finds holding
+// it, less the comment lines (any holding "//"), which the window skips; -1 where grep
+// fails.
+qlonglong dataLinesHolding(const QString &grep, const QString &term, const QString &path);
+
 #endif // BASELINES_H

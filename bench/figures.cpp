@@ -2,7 +2,10 @@
 #include "figures.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QList>
+#include <QProcess>
 
 #include <algorithm>
 
@@ -25,4 +28,36 @@ double statusMb(const char *field)
             return line.mid(qstrlen(field)).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return -1;
+}
+
+ProcessorTime processorTime()
+{
+    QFile stat(QStringLiteral("/proc/stat"));
+    if (!stat.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice"
+    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
+    if (fields.size() < 9 || fields.first() != "cpu")
+        return {};
+    ProcessorTime time {0, fields[8].toDouble()};
+    for (qsizetype i = 1; i <= 8; ++i)
+        time.total += fields[i].toDouble();
+    return time;
+}
+
+void resetPeakRss()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+double runTimed(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    return double(timer.nsecsElapsed()) / 1e6;
 }

@@ -6,13 +6,17 @@
 #include "collation.h"
 #include "figures.h"
 #include "form1.h"
+#include "indexgenerator.h"
 #include "indexloader.h"
 #include "linestore.h"
 #include "memorypolicy.h"
+#include "paintclock.h"
 #include "processwide.h"
 #include "rankingsteps.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "startupmemory.h"
+#include "userinput.h"
 #include "windowshown.h"
 #include "workerpool.h"
 
@@ -21,23 +25,21 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QLocale>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,275 +57,6 @@ struct Terms
     QString none = QStringLiteral("qzxv_absent");
     QString all;
 };
-
-QByteArray pick(QRandomGenerator &random, const std::vector<QByteArray> &words)
-{
-    return words[random.bounded(quint32(words.size()))];
-}
-
-QByteArray mixedCase(QRandomGenerator &random, QByteArray text)
-{
-    const quint32 how = random.bounded(10);
-    if (how < 5)
-        return text.left(1).toUpper() + text.mid(1);
-    if (how < 8)
-        return text.toUpper();
-    for (char &c : text) {
-        if (random.bounded(2))
-            c = char(QChar::toUpper(uint(uchar(c))));
-    }
-    return text;
-}
-
-// Paths as real indexes hold them: shared "models/" and "tex_" starts, images in runs of
-// textures, some lines in other capitals, copies of earlier lines, comments, empty lines.
-void writePaths(QFile &file, qint64 lineCount, QRandomGenerator &random)
-{
-    const std::vector<QByteArray> kinds {
-        "vehicles", "props", "people", "tools", "bldg", "terrain", "interior", "foliage"};
-    const std::vector<QByteArray> items {"car", "truck", "bike", "lamp", "bench", "crate", "door",
-        "tree", "rock", "cart", "boat", "sign", "fence", "wall", "roof", "bush"};
-    const std::vector<QByteArray> parts {"body", "glass", "wheel", "trim", "decal", "light", "seat",
-        "dash", "metal", "wood", "paint", "dirt", "rust", "logo"};
-    const std::vector<QByteArray> suffixes {"d", "n", "s", "specular", "a"};
-    QByteArray out;
-    std::vector<QByteArray> recent;
-    const auto number
-        = [](quint32 value) { return QByteArray::number(value).rightJustified(6, '0'); };
-    for (qint64 i = 0; i < lineCount;) {
-        const QByteArray kind = pick(random, kinds);
-        const QByteArray item = pick(random, items);
-        const QByteArray id = number(random.bounded(1000000));
-        const int run = 1 + int(random.bounded(16));
-        for (int r = 0; r < run && i < lineCount; ++r, ++i) {
-            const quint32 roll = random.bounded(1000);
-            if (roll < 5) {
-                out += "// reviewed " + item + '_' + id + '\n';
-            } else if (roll < 8) {
-                out += '\n';
-            } else if (roll < 28 && !recent.empty()) {
-                out += recent[random.bounded(quint32(recent.size()))];
-            } else {
-                QByteArray k = kind;
-                QByteArray it = item;
-                QByteArray part = pick(random, parts);
-                if (random.bounded(100) < 10) {
-                    k = mixedCase(random, k);
-                    it = mixedCase(random, it);
-                    part = mixedCase(random, part);
-                }
-                if (random.bounded(10000) < 105)
-                    part = "chrome";
-                const QByteArray line = "models/" + k + '/' + it + '_' + id + ".pack:tex_" + part
-                    + '_' + number(random.bounded(1000000)) + '_' + pick(random, suffixes) + '\n';
-                out += line;
-                if (recent.size() < 256)
-                    recent.push_back(line);
-                else
-                    recent[random.bounded(256)] = line;
-            }
-        }
-        if (out.size() > (1 << 20)) {
-            file.write(out);
-            out.clear();
-        }
-    }
-    file.write(out);
-}
-
-// Lines that start with ten distinct words: cheap to order, for comparison with earlier
-// figures.
-void writeWords(QFile &file, qint64 lineCount, QRandomGenerator &random)
-{
-    const std::vector<QByteArray> districts {"harbour", "meadow", "quarry", "orchard", "viaduct",
-        "foundry", "market", "chapel", "station", "mill"};
-    const std::vector<QByteArray> surfaces {"brick", "slate", "moss", "rust", "timber", "glass"};
-    QByteArray out;
-    QByteArray imageFile;
-    for (qint64 i = 0; i < lineCount; ++i) {
-        if (i % 40 == 0)
-            imageFile = pick(random, districts) + "/props_"
-                + QByteArray::number(random.bounded(500)) + ".img";
-        out += imageFile + ':' + pick(random, surfaces) + '_'
-            + (random.bounded(100) == 0 ? QByteArray("chrome") : pick(random, surfaces)) + '_'
-            + QByteArray::number(random.bounded(10000)) + '\n';
-        if (out.size() > (1 << 20)) {
-            file.write(out);
-            out.clear();
-        }
-    }
-    file.write(out);
-}
-
-void generateIndex(const QString &path, qint64 lineCount, quint32 seed, const QString &shape)
-{
-    QRandomGenerator random(seed);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    if (shape == QLatin1String("words"))
-        writeWords(file, lineCount, random);
-    else
-        writePaths(file, lineCount, random);
-}
-
-// The machine's processor time so far, all processors together, and how much of it the
-// host of a virtual machine gave to others (Linux's "steal"); {-1, -1} where unknown. A
-// figure taken while the host takes much is slower than the program.
-struct ProcessorTime
-{
-    double total = -1;
-    double stolen = -1;
-};
-
-ProcessorTime processorTime()
-{
-    QFile stat(QStringLiteral("/proc/stat"));
-    if (!stat.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    // "cpu  user nice system idle iowait irq softirq steal guest guest_nice"
-    const QList<QByteArray> fields = stat.readLine().simplified().split(' ');
-    if (fields.size() < 9 || fields.first() != "cpu")
-        return {};
-    ProcessorTime time {0, fields[8].toDouble()};
-    for (qsizetype i = 1; i <= 8; ++i)
-        time.total += fields[i].toDouble();
-    return time;
-}
-
-// Starts the peak resident size afresh, so that the next VmHWM is the peak of what follows.
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
-// The program's own start-up, in a process of its own as the user starts it: the window
-// made in `folder`, loading the index there if there is one, and shown. Prints the peak
-// resident size and the one it ends with.
-int startUpIn(int argc, char *argv[])
-{
-    QApplication app(argc, argv);
-    if (argc > 3)
-        QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
-    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
-    Form1 window;
-    window.show();
-    QCoreApplication::processEvents();
-    std::printf("%.3f %.3f\n", statusMb("VmHWM:"), statusMb("VmRSS:"));
-    return 0;
-}
-
-// What startUpIn() prints for `folder`: the peak and the final resident size, in MB.
-std::pair<double, double> startUpMemory(const QString &folder, const QString &locale)
-{
-    QProcess child;
-    QStringList arguments {QStringLiteral("--start-up-in"), folder};
-    if (!locale.isEmpty())
-        arguments << locale;
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    child.waitForFinished(-1);
-    const QList<QByteArray> sizes = child.readAllStandardOutput().trimmed().split(' ');
-    return {sizes.value(0).toDouble(), sizes.value(1).toDouble()};
-}
-
-double runTimed(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    process.start(program, arguments);
-    process.waitForFinished(-1);
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// Times how long the GUI thread goes without painting, and what each action costs until
-// the window has painted it.
-class PaintClock : public QObject
-{
-public:
-    explicit PaintClock(QWidget *window)
-    {
-        m_clock.start();
-        for (QWidget *widget : window->findChildren<QWidget *>())
-            widget->installEventFilter(this);
-        window->installEventFilter(this);
-    }
-
-    // Runs an action and lets the window lay out and paint what it changed.
-    double time(const std::function<void()> &action)
-    {
-        const qint64 start = m_clock.nsecsElapsed();
-        m_lastPaint = start;
-        action();
-        // What the action leaves to a later pass, such as a deferred layout and the paint
-        // it brings, is part of it: passes go on until one paints nothing.
-        int passes = 0;
-        do {
-            m_paintsInPass = 0;
-            QCoreApplication::processEvents();
-        } while (m_paintsInPass > 0 || ++passes < 2);
-        const qint64 end = m_clock.nsecsElapsed();
-        m_longestStall = std::max(m_longestStall, end - m_lastPaint);
-        return double(end - start) / 1e6;
-    }
-
-    double longestStallMs() const { return double(m_longestStall) / 1e6; }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            const qint64 now = m_clock.nsecsElapsed();
-            m_longestStall = std::max(m_longestStall, now - m_lastPaint);
-            m_lastPaint = now;
-            ++m_paintsInPass;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QElapsedTimer m_clock;
-    qint64 m_lastPaint = 0;
-    qint64 m_longestStall = 0;
-    int m_paintsInPass = 0;
-};
-
-// What a click or a key press delivers, as the window gets it from the system.
-void click(QWidget *widget, const QPoint &at)
-{
-    const QPointF local(at);
-    const QPointF global = widget->mapToGlobal(local);
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, {}, {});
-    QApplication::sendEvent(widget, &release);
-}
-
-void press(QWidget *widget, Qt::Key key, const QString &text = QString())
-{
-    QKeyEvent down(QEvent::KeyPress, key, {}, text);
-    QApplication::sendEvent(widget, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, {}, text);
-    QApplication::sendEvent(widget, &up);
-}
-
-// Answers the next file dialog with `path`, as a user types it and presses Return.
-void answerFileDialog(const QString &path)
-{
-    QTimer::singleShot(1, [path] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        auto *name
-            = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")) : nullptr;
-        if (!name) {
-            answerFileDialog(path);
-            return;
-        }
-        name->setText(path);
-        press(name, Qt::Key_Return);
-    });
-}
 
 // Whether `neededMb` more fits in what the machine leaves this process now; if not, notes
 // why the figure `name` is left out.
@@ -345,24 +78,22 @@ void print(const char *name, double value)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// What the command line asks for.
+struct Options
 {
-    if (argc == 3 && qstrcmp(argv[1], "--naive-load") == 0)
-        return naiveLoad(QString::fromLocal8Bit(argv[2]));
-    if (argc == 4 && qstrcmp(argv[1], "--rank-reference") == 0)
-        return rankReference(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    qint64 lineCount = 0;
+    int rounds = 1;
+    quint32 seed = 1;
+    QString shape;
+    QString localeName;
+    QString writeIndex; // only write the index there
+    QString index; // measure this file with --rank-steps
+    bool rankSteps = false;
+    bool reload = true;
+};
 
-    // As the program itself does.
-    returnLargeBlocksToTheSystem();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (argc >= 3 && qstrcmp(argv[1], "--start-up-in") == 0)
-        return startUpIn(argc, argv);
-    if (argc >= 3 && qstrcmp(argv[1], "--window-shown-in") == 0)
-        return windowShownIn(argc, argv);
-    QApplication app(argc, argv);
+Options parseOptions(const QApplication &app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Measures Oxbrook on a synthetic index."));
     parser.addHelpOption();
@@ -389,211 +120,320 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("no-reload"),
         QStringLiteral("Leave out File > Open over a loaded index, which holds two at once.")});
     parser.process(app);
-    const qint64 lineCount = parser.value(QStringLiteral("lines")).toLongLong();
-    const int rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
-    const QString shape = parser.value(QStringLiteral("shape"));
-    if (parser.isSet(QStringLiteral("write-index"))) {
-        generateIndex(parser.value(QStringLiteral("write-index")), lineCount,
-            parser.value(QStringLiteral("seed")).toUInt(), shape);
-        return 0;
-    }
-    if (parser.isSet(QStringLiteral("locale")))
-        QLocale::setDefault(QLocale(parser.value(QStringLiteral("locale"))));
-    const Terms terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),
-        shape == QLatin1String("words") ? QStringLiteral("_") : QStringLiteral("models/")};
+    Options options;
+    options.lineCount = parser.value(QStringLiteral("lines")).toLongLong();
+    options.rounds = std::max(1, parser.value(QStringLiteral("rounds")).toInt());
+    options.seed = parser.value(QStringLiteral("seed")).toUInt();
+    options.shape = parser.value(QStringLiteral("shape"));
+    options.localeName = parser.value(QStringLiteral("locale"));
+    options.writeIndex = parser.value(QStringLiteral("write-index"));
+    options.index = parser.value(QStringLiteral("index"));
+    options.rankSteps = parser.isSet(QStringLiteral("rank-steps"));
+    options.reload = !parser.isSet(QStringLiteral("no-reload"));
+    return options;
+}
 
-    if (parser.isSet(QStringLiteral("rank-steps"))) {
-        QTemporaryDir generated;
-        QString path = parser.value(QStringLiteral("index"));
-        if (path.isEmpty()) {
-            path = generated.filePath(QStringLiteral("index.txt"));
-            generateIndex(path, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
-        }
-        printRankingSteps(path, Collation(), rounds);
-        return 0;
-    }
-    QTemporaryDir folder;
-    const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
-    generateIndex(indexPath, lineCount, parser.value(QStringLiteral("seed")).toUInt(), shape);
+// One window on a generated index, the loads beside it, and the figures they give.
+class WindowBench
+{
+public:
+    WindowBench(const Options &options, const QString &indexPath)
+        : m_options(options)
+        , m_indexPath(indexPath)
+        , m_terms {QStringLiteral("chrome"), QStringLiteral("qzxv_absent"),
+              options.shape == QLatin1String("words") ? QStringLiteral("_")
+                                                      : QStringLiteral("models/")}
+        , m_fileBytes(double(QFileInfo(indexPath).size()))
+    { }
+
+    // Memory and time of the start-up, each in a process of its own as the user starts the
+    // program, then the window this process goes on with.
+    void measureStartUp();
+    // One round of every figure: loads, searches, sorts, keys, a reload, the outside tools.
+    void measureRound();
+    void printFigures();
+
+private:
+    LineStorePtr load(WorkerPool &threads) const;
+    double search(const QString &term);
+    double clickHeader(int section);
+    void measureLoads();
+    void measureInteraction();
+    void measureReload();
+    void measureOutsideTools();
+    void printComparisons();
+
+    const Options m_options;
+    const QString m_indexPath;
+    const Terms m_terms;
+    const double m_fileBytes;
+    const Collation m_collation;
+    WorkerPool m_pool;
+    WorkerPool m_oneCore {1};
+    std::unique_ptr<Form1> m_window;
+    std::unique_ptr<PaintClock> m_clock;
+    std::map<std::string, std::vector<double>> m_figures;
+    std::map<std::string, std::string> m_skipped;
+    std::map<std::string, qlonglong> m_grepCounts; // lines holding each term, comments aside
+    std::vector<double> m_startup;
+    std::vector<double> m_windowShown;
+    ProcessorTime m_roundsBegin = processorTime();
+    double m_baselineMb = 0;
+    double m_peakMb = 0;
+    double m_steadyMb = 0;
+    double m_reloadPeakMb = 0;
+    qlonglong m_naiveLines = 0;
+};
+
+void WindowBench::measureStartUp()
+{
     // Memory as the user's own process has it, with nothing of this one's: first what the
     // program costs before any data, its window shown on no index, then its peak when it
     // starts on the index.
-    const QString localeName = parser.value(QStringLiteral("locale"));
-    double baselineMb = 0;
+    const QString folder = QFileInfo(m_indexPath).path();
     {
         QTemporaryDir empty;
-        baselineMb = startUpMemory(empty.path(), localeName).second;
+        m_baselineMb = startUpMemory(empty.path(), m_options.localeName).second;
     }
-    double peakMb = 0;
-    for (int round = 0; round < std::min(rounds, 3); ++round)
-        peakMb = std::max(peakMb, startUpMemory(folder.path(), localeName).first);
-    std::vector<double> windowShown;
-    for (int round = 0; round < std::min(rounds, 3); ++round)
-        windowShown.push_back(windowShownMs(folder.path(), localeName));
-    QDir::setCurrent(folder.path());
+    const int startRounds = std::min(m_options.rounds, 3);
+    for (int round = 0; round < startRounds; ++round)
+        m_peakMb = std::max(m_peakMb, startUpMemory(folder, m_options.localeName).first);
+    for (int round = 0; round < startRounds; ++round)
+        m_windowShown.push_back(windowShownMs(folder, m_options.localeName));
+    QDir::setCurrent(folder);
 
     // Start-up: the window builds itself, loads the index, and shows.
-    std::vector<double> startup;
-    std::unique_ptr<Form1> window;
-    for (int round = 0; round < std::min(rounds, 3); ++round) {
-        window.reset();
+    for (int round = 0; round < startRounds; ++round) {
+        m_window.reset();
         dataLines.reset();
         QElapsedTimer timer;
         timer.start();
-        window = std::make_unique<Form1>();
-        window->show();
+        m_window = std::make_unique<Form1>();
+        m_window->show();
         QCoreApplication::processEvents();
-        startup.push_back(double(timer.nsecsElapsed()) / 1e6);
+        m_startup.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
-    PaintClock clock(window.get());
+    m_clock = std::make_unique<PaintClock>(m_window.get());
+    m_roundsBegin = processorTime();
+}
 
-    const Collation collation;
-    WorkerPool pool;
-    WorkerPool oneCore(1);
-    const auto loadWith = [&](WorkerPool &threads) {
-        IndexLoadResult result = loadIndexFile(indexPath, collation, threads);
-        if (!result.ok())
-            qFatal("the index did not load");
-        return result.lines;
-    };
-    const auto search = [&](const QString &term) {
-        window->lineEdit1->setText(term);
-        return clock.time([&] { window->editFind(); });
-    };
-    const auto clickHeader = [&](int section) {
-        QHeaderView *header = window->listView1->header();
-        const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
-            header->height() / 2);
-        return clock.time([&] { click(header->viewport(), at); });
-    };
+LineStorePtr WindowBench::load(WorkerPool &threads) const
+{
+    IndexLoadResult result = loadIndexFile(m_indexPath, m_collation, threads);
+    if (!result.ok())
+        qFatal("the index did not load");
+    return result.lines;
+}
 
-    std::map<std::string, std::vector<double>> figures;
+double WindowBench::search(const QString &term)
+{
+    m_window->lineEdit1->setText(term);
+    return m_clock->time([&] { m_window->editFind(); });
+}
+
+double WindowBench::clickHeader(int section)
+{
+    QHeaderView *header = m_window->listView1->header();
+    const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+        header->height() / 2);
+    return m_clock->time([&] { click(header->viewport(), at); });
+}
+
+void WindowBench::measureRound()
+{
+    measureLoads();
+    measureInteraction();
+    measureReload();
+    measureOutsideTools();
+}
+
+void WindowBench::measureLoads()
+{
+    // Each load starts with nothing of the last round alive, and the plain reader's child
+    // runs with no index held here either.
+    resultModelOf(*m_window)->setResults(nullptr, LineSet(), QString());
+    dataLines.reset();
+    // The plain reader and the program take turns, so that drift of the machine weighs on
+    // both alike. It keeps each line in a string of its own.
+    const double naiveMb
+        = (2 * m_fileBytes + 64.0 * double(m_options.lineCount)) / (1024.0 * 1024.0);
+    if (fitsInMemory("naive_load_ms", naiveMb, m_skipped)) {
+        QProcess child;
+        child.start(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("--naive-load"), m_indexPath});
+        child.waitForFinished(-1);
+        const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
+        m_figures["naive_load_ms"].push_back(naive.value(0).toDouble());
+        m_naiveLines = naive.value(1).toLongLong();
+    }
+    // The load held to one thread first, dropped before the load the window goes on with,
+    // so that no two indexes are alive at once.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        LineStorePtr oneCoreLines = load(m_oneCore);
+        m_figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    QElapsedTimer timer;
+    timer.start();
+    dataLines = load(m_pool);
+    m_figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
+    m_figures["rank_reference_100k_ms"].push_back(
+        rankReferenceMs(m_indexPath, m_options.localeName));
+}
+
+void WindowBench::measureInteraction()
+{
+    m_figures["search_1pct_ms"].push_back(search(m_terms.onePercent));
+    m_figures["search_none_ms"].push_back(search(m_terms.none));
+    m_figures["search_all_ms"].push_back(search(m_terms.all));
+    m_window->listView1->sortByColumn(0, Qt::AscendingOrder);
+    m_figures["search_empty_ms"].push_back(search(QString()));
+    m_figures["sort_col1_ms"].push_back(clickHeader(1));
+    m_figures["sort_reverse_ms"].push_back(clickHeader(1));
+    m_figures["sort_col0_ms"].push_back(clickHeader(0));
+    QWidget *list = m_window->listView1;
+    list->setFocus();
+    m_figures["end_key_ms"].push_back(m_clock->time([&] { press(list, Qt::Key_End); }));
+    m_figures["home_key_ms"].push_back(m_clock->time([&] { press(list, Qt::Key_Home); }));
+    m_figures["typeahead_ms"].push_back(
+        m_clock->time([&] { press(list, Qt::Key_T, QStringLiteral("t")); }));
+    m_steadyMb = std::max(m_steadyMb, statusMb("VmRSS:"));
+}
+
+// A second load while the list still shows every row of the first, through File > Open as
+// the user does it, its dialog and the progress it paints included.
+void WindowBench::measureReload()
+{
+    const double indexMb = m_peakMb - m_baselineMb;
+    if (!m_options.reload) {
+        m_skipped["open_ms"] = "--no-reload";
+        return;
+    }
+    if (!fitsInMemory("open_ms", indexMb, m_skipped))
+        return;
+    resetPeakRss();
+    answerFileDialog(m_indexPath);
+    m_figures["open_ms"].push_back(m_clock->time(
+        [&] { m_window->findChild<QAction *>(QStringLiteral("fileOpenAction"))->trigger(); }));
+    m_reloadPeakMb = std::max(m_reloadPeakMb, statusMb("VmHWM:"));
+    if (m_window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + m_indexPath)
+        qFatal("File > Open did not load the index");
+}
+
+void WindowBench::measureOutsideTools()
+{
     const QString rgPath = QStandardPaths::findExecutable(QStringLiteral("rg"));
     const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
-    const QString self = QCoreApplication::applicationFilePath();
-    qlonglong naiveLines = 0;
-    double steadyMb = 0;
-    double reloadPeakMb = 0;
-    const ProcessorTime roundsBegin = processorTime();
-    // What a second index beside the first takes: what the program's start-up on it took
-    // beyond its start-up on none. The plain reader keeps each line in a string of its own.
-    const double fileBytes = double(QFileInfo(indexPath).size());
-    const double indexMb = peakMb - baselineMb;
-    const double naiveMb = (2 * fileBytes + 64.0 * double(lineCount)) / (1024.0 * 1024.0);
-    const bool reloadAsked = !parser.isSet(QStringLiteral("no-reload"));
-    std::map<std::string, std::string> skipped;
-    for (int round = 0; round < rounds; ++round) {
-        // Each load starts with nothing of the last round alive, and the plain reader's
-        // child runs with no index held here either.
-        resultModelOf(*window)->setResults(nullptr, LineSet(), QString());
-        dataLines.reset();
-        // The plain reader and the program take turns, so that drift of the machine weighs
-        // on both alike.
-        if (fitsInMemory("naive_load_ms", naiveMb, skipped)) {
-            QProcess child;
-            child.start(self, {QStringLiteral("--naive-load"), indexPath});
-            child.waitForFinished(-1);
-            const QList<QByteArray> naive = child.readAllStandardOutput().trimmed().split(' ');
-            figures["naive_load_ms"].push_back(naive.value(0).toDouble());
-            naiveLines = naive.value(1).toLongLong();
-        }
-        // The load held to one thread first, dropped before the load the window goes on
-        // with, so that no two indexes are alive at once.
-        {
-            QElapsedTimer timer;
-            timer.start();
-            LineStorePtr oneCoreLines = loadWith(oneCore);
-            figures["load_1core_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        {
-            QElapsedTimer timer;
-            timer.start();
-            dataLines = loadWith(pool);
-            figures["load_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
-        }
-        figures["rank_reference_100k_ms"].push_back(rankReferenceMs(indexPath, localeName));
-
-        figures["search_1pct_ms"].push_back(search(terms.onePercent));
-        figures["search_none_ms"].push_back(search(terms.none));
-        figures["search_all_ms"].push_back(search(terms.all));
-        window->listView1->sortByColumn(0, Qt::AscendingOrder);
-        figures["search_empty_ms"].push_back(search(QString()));
-        figures["sort_col1_ms"].push_back(clickHeader(1));
-        figures["sort_reverse_ms"].push_back(clickHeader(1));
-        figures["sort_col0_ms"].push_back(clickHeader(0));
-        window->listView1->setFocus();
-        figures["end_key_ms"].push_back(clock.time([&] { press(window->listView1, Qt::Key_End); }));
-        figures["home_key_ms"].push_back(
-            clock.time([&] { press(window->listView1, Qt::Key_Home); }));
-        figures["typeahead_ms"].push_back(
-            clock.time([&] { press(window->listView1, Qt::Key_T, QStringLiteral("t")); }));
-        steadyMb = std::max(steadyMb, statusMb("VmRSS:"));
-
-        // A second load while the list still shows every row of the first, through File >
-        // Open as the user does it, its dialog and the progress it paints included.
-        if (!reloadAsked) {
-            skipped["open_ms"] = "--no-reload";
-        } else if (fitsInMemory("open_ms", indexMb, skipped)) {
-            resetPeakRss();
-            answerFileDialog(indexPath);
-            figures["open_ms"].push_back(clock.time([&] {
-                window->findChild<QAction *>(QStringLiteral("fileOpenAction"))->trigger();
-            }));
-            reloadPeakMb = std::max(reloadPeakMb, statusMb("VmHWM:"));
-            if (window->statusBar()->currentMessage() != QStringLiteral("Loaded ") + indexPath)
-                qFatal("File > Open did not load the index");
-        }
-
-        for (const auto &[name, term] : {std::pair {"1pct", terms.onePercent},
-                 std::pair {"none", terms.none}, std::pair {"all", terms.all}}) {
-            const QStringList arguments {
-                QStringLiteral("-F"), QStringLiteral("-c"), term, indexPath};
-            if (!rgPath.isEmpty())
-                figures[std::string("rg_") + name + "_ms"].push_back(runTimed(rgPath, arguments));
-            if (!grepPath.isEmpty())
-                figures[std::string("grep_") + name + "_ms"].push_back(
-                    runTimed(grepPath, arguments));
-        }
+    for (const auto &[name, term] : {std::pair {"1pct", m_terms.onePercent},
+             std::pair {"none", m_terms.none}, std::pair {"all", m_terms.all}}) {
+        const QStringList arguments {QStringLiteral("-F"), QStringLiteral("-c"), term, m_indexPath};
+        if (!rgPath.isEmpty())
+            m_figures[std::string("rg_") + name + "_ms"].push_back(runTimed(rgPath, arguments));
+        if (!grepPath.isEmpty())
+            m_figures[std::string("grep_") + name + "_ms"].push_back(runTimed(grepPath, arguments));
+        if (!grepPath.isEmpty() && !m_grepCounts.count(name))
+            m_grepCounts[name] = dataLinesHolding(grepPath, term, m_indexPath);
     }
+}
 
+void WindowBench::printFigures()
+{
     const ProcessorTime roundsEnd = processorTime();
-
-    window->lineEdit1->setText(terms.onePercent);
-    window->editFind();
-    const qlonglong onePercentHits = resultModelOf(*window)->rowCount();
-
-    std::printf("locale: %s\n", qPrintable(collation.locale().name()));
-    std::printf("shape: %s\n", qPrintable(shape));
-    print("lines", double(lineCount));
-    print("accepted_lines", double(dataLines ? dataLines->size() : 0));
-    if (!skipped.count("naive_load_ms") && naiveLines != (dataLines ? dataLines->size() : 0))
-        std::printf("warning: the plain reader kept %lld lines\n", naiveLines);
-    const double fileMb = fileBytes / (1024.0 * 1024.0);
-    print("file_mb", fileMb);
-    print("threads", double(pool.threadCount()));
-    if (roundsBegin.total >= 0 && roundsEnd.total > roundsBegin.total)
+    const qlonglong accepted = dataLines ? dataLines->size() : 0;
+    std::printf("locale: %s\n", qPrintable(m_collation.locale().name()));
+    std::printf("shape: %s\n", qPrintable(m_options.shape));
+    print("lines", double(m_options.lineCount));
+    print("accepted_lines", double(accepted));
+    if (!m_skipped.count("naive_load_ms") && m_naiveLines != accepted)
+        std::printf("warning: the plain reader kept %lld lines\n", m_naiveLines);
+    print("file_mb", m_fileBytes / (1024.0 * 1024.0));
+    print("threads", double(m_pool.threadCount()));
+    if (m_roundsBegin.total >= 0 && roundsEnd.total > m_roundsBegin.total)
         print("steal_pct",
-            100 * (roundsEnd.stolen - roundsBegin.stolen) / (roundsEnd.total - roundsBegin.total));
-    print("startup_ms", median(startup));
-    print("window_shown_ms", median(windowShown));
-    for (const auto &[name, values] : figures)
+            100 * (roundsEnd.stolen - m_roundsBegin.stolen)
+                / (roundsEnd.total - m_roundsBegin.total));
+    print("startup_ms", median(m_startup));
+    print("window_shown_ms", median(m_windowShown));
+    for (const auto &[name, values] : m_figures)
         print(name.c_str(), median(values));
-    print("search_1pct_hits", double(onePercentHits));
-    print("baseline_rss_mb", baselineMb);
-    print("peak_rss_mb", peakMb);
-    print("steady_rss_mb", steadyMb);
-    if (!figures["open_ms"].empty())
-        print("reload_peak_rss_mb", reloadPeakMb);
-    print("max_gui_stall_ms", clock.longestStallMs());
-    if (!figures["naive_load_ms"].empty())
-        print("load_vs_naive", median(figures["load_ms"]) / median(figures["naive_load_ms"]));
-    for (const auto &[name, reason] : skipped)
+    print("baseline_rss_mb", m_baselineMb);
+    print("peak_rss_mb", m_peakMb);
+    print("steady_rss_mb", m_steadyMb);
+    if (!m_figures["open_ms"].empty())
+        print("reload_peak_rss_mb", m_reloadPeakMb);
+    print("max_gui_stall_ms", m_clock->longestStallMs());
+    for (const auto &[name, reason] : m_skipped)
         std::printf("skipped: %s (%s)\n", name.c_str(), reason.c_str());
-    if (!rgPath.isEmpty()) {
-        print(
-            "search_1pct_vs_rg", median(figures["search_1pct_ms"]) / median(figures["rg_1pct_ms"]));
-        print(
-            "search_none_vs_rg", median(figures["search_none_ms"]) / median(figures["rg_none_ms"]));
+    printComparisons();
+}
+
+// The figures against their yardsticks, and the window's counts against grep's.
+void WindowBench::printComparisons()
+{
+    if (!m_figures["naive_load_ms"].empty())
+        print("load_vs_naive", median(m_figures["load_ms"]) / median(m_figures["naive_load_ms"]));
+    if (!m_figures["rg_1pct_ms"].empty()) {
+        print("search_1pct_vs_rg",
+            median(m_figures["search_1pct_ms"]) / median(m_figures["rg_1pct_ms"]));
+        print("search_none_vs_rg",
+            median(m_figures["search_none_ms"]) / median(m_figures["rg_none_ms"]));
     }
+    for (const auto &[name, term] : {std::pair {"1pct", m_terms.onePercent},
+             std::pair {"none", m_terms.none}, std::pair {"all", m_terms.all}}) {
+        m_window->lineEdit1->setText(term);
+        m_window->editFind();
+        const qlonglong hits = resultModelOf(*m_window)->rowCount();
+        print((std::string("search_") + name + "_hits").c_str(), double(hits));
+        const auto grep = m_grepCounts.find(name);
+        if (grep != m_grepCounts.end() && grep->second != hits)
+            std::printf("warning: grep finds %lld lines holding \"%s\", the window %lld\n",
+                grep->second, qPrintable(term), hits);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--naive-load") == 0)
+        return naiveLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && qstrcmp(argv[1], "--rank-reference") == 0)
+        return rankReference(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+
+    // As the program itself does.
+    returnLargeBlocksToTheSystem();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc >= 3 && qstrcmp(argv[1], "--start-up-in") == 0)
+        return startUpIn(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], "--window-shown-in") == 0)
+        return windowShownIn(argc, argv);
+    QApplication app(argc, argv);
+    const Options options = parseOptions(app);
+    if (!options.writeIndex.isEmpty()) {
+        generateIndex(options.writeIndex, options.lineCount, options.seed, options.shape);
+        return 0;
+    }
+    if (!options.localeName.isEmpty())
+        QLocale::setDefault(QLocale(options.localeName));
+
+    QTemporaryDir folder;
+    if (options.rankSteps) {
+        QString path = options.index;
+        if (path.isEmpty()) {
+            path = folder.filePath(QStringLiteral("index.txt"));
+            generateIndex(path, options.lineCount, options.seed, options.shape);
+        }
+        printRankingSteps(path, Collation(), options.rounds);
+        return 0;
+    }
+    const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
+    generateIndex(indexPath, options.lineCount, options.seed, options.shape);
+    WindowBench bench(options, indexPath);
+    bench.measureStartUp();
+    for (int round = 0; round < options.rounds; ++round)
+        bench.measureRound();
+    bench.printFigures();
     return 0;
 }

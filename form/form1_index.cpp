@@ -4,6 +4,7 @@
 
 #include "filedialog.h"
 #include "matcher.h"
+#include "processage.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
@@ -15,13 +16,33 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-// A load that takes longer than this shows its progress, painted before the window has
-// gone a third of a second without. At start-up it shows the window too, early enough
-// that with what the program does before the load the window is on screen within 300 ms.
+// A load into the window on screen that takes longer than this shows its progress, painted
+// before the window has gone a third of a second without.
 constexpr qint64 ShowProgressAfterMs = 200;
+// A start-up load still going on when the process is this old shows the window with its
+// progress, which leaves the window's first paint time to be on screen within 300 ms of the
+// program's start, however long the system took to reach the load.
+constexpr qint64 ShowWindowAtProcessAgeMs = 200;
+// But only once it has run this long: a small index is shown loaded, its message in the first
+// frame, even where the load starts late.
+constexpr qint64 ShowWindowAfterLoadMs = 50;
+
+// How long a start-up load runs before it shows the window; counted from the load's start
+// where the process's own start is unknown.
+qint64 showWindowAfterMs()
+{
+    const qint64 age = processAgeMs();
+    if (age < 0)
+        return ShowProgressAfterMs;
+    return std::max(ShowWindowAtProcessAgeMs - age, ShowWindowAfterLoadMs);
+}
 
 QString failedToLoad(const QString &name)
 {
@@ -41,22 +62,19 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     // meanwhile, so the bar is painted straight away rather than left to the event loop.
     QElapsedTimer started;
     started.start();
+    const bool showsWindow = window == LoadWindow::ShowWhenSlow;
+    const qint64 barAfterMs = showsWindow ? showWindowAfterMs() : ShowProgressAfterMs;
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
-        if (window == LoadWindow::ShowWhenSlow && started.elapsed() >= ShowProgressAfterMs)
-            showDuringLoad();
-        if (!isVisible() || started.elapsed() < ShowProgressAfterMs)
+        if (started.elapsed() < barAfterMs || (!showsWindow && !isVisible()))
             return;
-        if (!bar) {
-            bar = new QProgressBar(statusBar());
-            bar->setRange(0, 1000);
-            bar->setTextVisible(false);
-            bar->setMaximumWidth(statusBar()->width() / 2);
-            statusBar()->addPermanentWidget(bar);
-            bar->show();
-        }
+        // The bar is in place before the window is shown, so that its first frame has it.
+        if (!bar)
+            bar = addProgressBar();
         bar->setValue(int(fraction * 1000));
+        if (showsWindow)
+            showDuringLoad();
         statusBar()->repaint();
     };
     IndexLoadResult result = loadIndexFile(path, *m_collation, *m_pool, options);
@@ -64,14 +82,43 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     return result;
 }
 
+QProgressBar *Form1::addProgressBar()
+{
+    auto *const bar = new QProgressBar(statusBar());
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    // The status bar spans the window, whose width is set before it is first laid out.
+    bar->setMaximumWidth(width() / 2);
+    statusBar()->addPermanentWidget(bar);
+    bar->show();
+    return bar;
+}
+
 void Form1::showDuringLoad()
 {
-    if (!isVisible())
-        show();
     // The window needs the system's word that it is on screen before it can paint, and
     // paints again wherever it is uncovered. Input waits in the queue until the load is
     // over, so no key or click is acted on inside it.
+    if (!isVisible()) {
+        show();
+        waitUntilExposed();
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Form1::waitUntilExposed()
+{
+    // The system's word comes a moment after the show: waiting for it paints the first frame
+    // now rather than at the load's next progress, and a system that never sends it holds the
+    // load up no longer than this.
+    constexpr qint64 LongestWaitMs = 100;
+    QElapsedTimer waited;
+    waited.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < LongestWaitMs) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void Form1::loadDefaultData()

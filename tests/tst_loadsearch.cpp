@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loading an index into the window and searching it, through the real widgets.
 #include "form1.h"
+#include "processage.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
@@ -20,8 +21,10 @@
 
 namespace {
 
-// How long a start-up load runs before the window is shown to paint its progress.
-constexpr qint64 WindowShownDuringLoadAfterMs = 200;
+// How long a start-up load runs at least before the window is shown to paint its progress.
+constexpr qint64 WindowShownDuringLoadAfterMs = 50;
+// A process this old is past the moment at which a start-up load shows the window.
+constexpr qint64 OldProcessMs = 300;
 
 const QByteArray sampleIndex = "// sample\n"
                                "harbour/crane.img:rust_hook\tsize 64\n"
@@ -175,21 +178,32 @@ void TestLoadSearch::slowStartUpShowsTheWindowEarly_data()
 {
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<bool>("shownEarly");
-    QTest::newRow("small index: shown after the load") << sampleIndex << false;
-    QTest::newRow("large index: shown during the load") << largeIndex(4'000'000) << true;
+    QTest::addColumn<qint64>("longEnoughMs");
+    QTest::newRow("small index: shown after the load") << sampleIndex << false << qint64(0);
+    QTest::newRow("large index: shown during the load")
+        << largeIndex(4'000'000) << true << qint64(400);
+    // The user has waited since the program started: a load that begins late shows the
+    // window sooner than one that begins with the process.
+    QTest::newRow("shorter load, in an old process: shown during the load")
+        << largeIndex(2'000'000) << true << qint64(120);
 }
 
 void TestLoadSearch::slowStartUpShowsTheWindowEarly()
 {
     QFETCH(QByteArray, index);
     QFETCH(bool, shownEarly);
+    QFETCH(qint64, longEnoughMs);
     writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    if (processAgeMs() < 0)
+        QSKIP("the system does not tell when the process started");
+    while (processAgeMs() < OldProcessMs)
+        QTest::qWait(10);
     StartUpWatcher watcher;
     QElapsedTimer built;
     built.start();
     Form1 window;
     const qint64 buildMs = built.elapsed();
-    if (shownEarly && buildMs < 400)
+    if (shownEarly && buildMs < longEnoughMs)
         QSKIP("the index loaded too fast for the window to be shown before the load ended");
     if (!shownEarly && buildMs >= WindowShownDuringLoadAfterMs)
         QSKIP("the machine took as long over a small index as over a large one");

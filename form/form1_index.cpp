@@ -30,18 +30,22 @@ constexpr qint64 ShowProgressAfterMs = 200;
 // progress, which leaves the window's first paint time to be on screen within 300 ms of the
 // program's start, however long the system took to reach the load.
 constexpr qint64 ShowWindowAtProcessAgeMs = 200;
-// But only once it has run this long: a small index is shown loaded, its message in the first
-// frame, even where the load starts late.
-constexpr qint64 ShowWindowAfterLoadMs = 50;
+// A load that starts too late for that shows the window once it has run this long, and only
+// while it is less than half done: a small index, loaded in a moment even on a busy machine,
+// is shown loaded, its message in the first frame.
+constexpr qint64 LateLoadShowsWindowAfterMs = 30;
+constexpr double LateLoadNearItsEnd = 0.5;
 
-// How long a start-up load runs before it shows the window; counted from the load's start
-// where the process's own start is unknown.
-qint64 showWindowAfterMs()
+// Whether a start-up load that began when the process was `ageAtStartMs` old (-1: unknown)
+// and has run `elapsedMs`, `fraction` done, shows the window now.
+bool startUpLoadShowsWindow(qint64 ageAtStartMs, qint64 elapsedMs, double fraction)
 {
-    const qint64 age = processAgeMs();
-    if (age < 0)
-        return ShowProgressAfterMs;
-    return std::max(ShowWindowAtProcessAgeMs - age, ShowWindowAfterLoadMs);
+    if (elapsedMs >= ShowProgressAfterMs)
+        return true;
+    if (ageAtStartMs < 0 || ageAtStartMs + elapsedMs < ShowWindowAtProcessAgeMs)
+        return false;
+    const bool late = ageAtStartMs + LateLoadShowsWindowAfterMs > ShowWindowAtProcessAgeMs;
+    return !late || (elapsedMs >= LateLoadShowsWindowAfterMs && fraction < LateLoadNearItsEnd);
 }
 
 QString failedToLoad(const QString &name)
@@ -63,15 +67,19 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     QElapsedTimer started;
     started.start();
     const bool showsWindow = window == LoadWindow::ShowWhenSlow;
-    const qint64 barAfterMs = showsWindow ? showWindowAfterMs() : ShowProgressAfterMs;
+    const qint64 ageAtStartMs = showsWindow ? processAgeMs() : -1;
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
-        if (started.elapsed() < barAfterMs || (!showsWindow && !isVisible()))
-            return;
-        // The bar is in place before the window is shown, so that its first frame has it.
-        if (!bar)
+        const qint64 elapsedMs = started.elapsed();
+        if (!bar) {
+            const bool due = showsWindow ? startUpLoadShowsWindow(ageAtStartMs, elapsedMs, fraction)
+                                         : elapsedMs >= ShowProgressAfterMs && isVisible();
+            if (!due)
+                return;
+            // The bar is in place before the window is shown, so that its first frame has it.
             bar = addProgressBar();
+        }
         bar->setValue(int(fraction * 1000));
         if (showsWindow)
             showDuringLoad();

@@ -22,7 +22,7 @@
 namespace {
 
 // How long a start-up load runs at least before the window is shown to paint its progress.
-constexpr qint64 WindowShownDuringLoadAfterMs = 50;
+constexpr qint64 WindowShownDuringLoadAfterMs = 30;
 // A process this old is past the moment at which a start-up load shows the window.
 constexpr qint64 OldProcessMs = 300;
 

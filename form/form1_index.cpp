@@ -30,11 +30,11 @@ constexpr qint64 ShowProgressAfterMs = 200;
 // progress, which leaves the window's first paint time to be on screen within 300 ms of the
 // program's start, however long the system took to reach the load.
 constexpr qint64 ShowWindowAtProcessAgeMs = 200;
-// A load that starts too late for that shows the window once it has run this long, and only
-// while it is less than half done: a small index, loaded in a moment even on a busy machine,
-// is shown loaded, its message in the first frame.
-constexpr qint64 LateLoadShowsWindowAfterMs = 30;
-constexpr double LateLoadNearItsEnd = 0.5;
+// A load bound to run past that moment shows the window sooner, once it has run this long,
+// and so does one that starts too late for it; but only while less than half done, so that a
+// small index, loaded in a moment even on a busy machine, is shown loaded.
+constexpr qint64 ShowWindowAfterLoadMs = 30;
+constexpr double LoadNearItsEnd = 0.5;
 
 // Whether a start-up load that began when the process was `ageAtStartMs` old (-1: unknown)
 // and has run `elapsedMs`, `fraction` done, shows the window now.
@@ -42,10 +42,17 @@ bool startUpLoadShowsWindow(qint64 ageAtStartMs, qint64 elapsedMs, double fracti
 {
     if (elapsedMs >= ShowProgressAfterMs)
         return true;
-    if (ageAtStartMs < 0 || ageAtStartMs + elapsedMs < ShowWindowAtProcessAgeMs)
+    if (ageAtStartMs < 0)
         return false;
-    const bool late = ageAtStartMs + LateLoadShowsWindowAfterMs > ShowWindowAtProcessAgeMs;
-    return !late || (elapsedMs >= LateLoadShowsWindowAfterMs && fraction < LateLoadNearItsEnd);
+    const bool late = ageAtStartMs + ShowWindowAfterLoadMs > ShowWindowAtProcessAgeMs;
+    if (!late && ageAtStartMs + elapsedMs >= ShowWindowAtProcessAgeMs)
+        return true;
+    if (elapsedMs < ShowWindowAfterLoadMs || fraction >= LoadNearItsEnd)
+        return false;
+    // Where it ends if the rest goes as fast: the load may wait on a step that tells nothing
+    // of its progress for a while, and the window is best shown before it.
+    const double endsAtAgeMs = double(ageAtStartMs) + double(elapsedMs) / std::max(fraction, 1e-3);
+    return endsAtAgeMs >= double(ShowWindowAtProcessAgeMs);
 }
 
 QString failedToLoad(const QString &name)

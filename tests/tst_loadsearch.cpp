@@ -70,8 +70,8 @@ QByteArray largeIndex(int lineCount)
     return bytes;
 }
 
-// What the window showed while it was built: the message it had when first shown, and
-// whether a progress bar was painted while the window was on screen.
+// What the window showed while it was built: the message it had when first shown, whether
+// its first frame has a progress bar, and whether a bar was painted while it was on screen.
 class StartUpWatcher : public QObject
 {
 public:
@@ -80,6 +80,7 @@ public:
 
     bool shown = false;
     QString messageWhenShown;
+    bool barWhenShown = false;
     bool barPaintedOnScreen = false;
 
 protected:
@@ -89,6 +90,7 @@ protected:
         if (window && event->type() == QEvent::Show && !shown) {
             shown = true;
             messageWhenShown = statusMessage(*window);
+            barWhenShown = window->statusBar()->findChild<QProgressBar *>() != nullptr;
         }
         auto *const bar = qobject_cast<QProgressBar *>(watched);
         if (bar && event->type() == QEvent::Paint && bar->window()->isVisible())
@@ -208,6 +210,7 @@ void TestLoadSearch::slowStartUpShowsTheWindowEarly()
     if (!shownEarly && buildMs >= WindowShownDuringLoadAfterMs)
         QSKIP("the machine took as long over a small index as over a large one");
     QCOMPARE(watcher.shown, shownEarly);
+    QCOMPARE(watcher.barWhenShown, shownEarly);
     QCOMPARE(watcher.barPaintedOnScreen, shownEarly);
     if (shownEarly) {
         QCOMPARE(watcher.messageWhenShown, QString());

@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <limits>
 #include <new>
 
@@ -56,8 +57,11 @@ template<typename Widget> Widget *placed(QWidget *parent, const char *name, cons
 Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
     , m_pool(std::make_unique<WorkerPool>())
-    , m_collation(std::make_unique<Collation>(QLocale()))
 {
+    // Reading the language's order takes a while, and only the load needs it: it is read
+    // beside the making of the widgets, which the user waits for as well.
+    std::future<std::unique_ptr<Collation>> collation
+        = std::async(std::launch::async, [] { return std::make_unique<Collation>(QLocale()); });
     // Every later message finds the status bar in place.
     statusBar();
     decodePictures();
@@ -87,6 +91,7 @@ Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
 
     createConnections();
     createConveniences();
+    m_collation = collation.get();
     loadDefaultData();
 }
 

@@ -15,6 +15,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QModelIndex;
+class QProgressBar;
 class QPushButton;
 class ResultModel;
 class ResultView;
@@ -88,7 +89,9 @@ private:
     // Loads an index through the whole load, showing its progress on the status bar while
     // the window is on screen and the load takes long.
     IndexLoadResult loadIndex(const QString &path, LoadWindow window = LoadWindow::AsItIs);
+    QProgressBar *addProgressBar();
     void showDuringLoad();
+    void waitUntilExposed();
 
     // Every slot's heavy work is spread over these threads, joined before the slot returns.
     std::unique_ptr<WorkerPool> m_pool;

@@ -4,6 +4,7 @@
 
 #include "filedialog.h"
 #include "matcher.h"
+#include "processage.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
@@ -15,13 +16,44 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QThread>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
-// A load that takes longer than this shows its progress, painted before the window has
-// gone a third of a second without. At start-up it shows the window too, early enough
-// that with what the program does before the load the window is on screen within 300 ms.
+// A load into the window on screen that takes longer than this shows its progress, painted
+// before the window has gone a third of a second without.
 constexpr qint64 ShowProgressAfterMs = 200;
+// A start-up load still going on when the process is this old shows the window with its
+// progress, which leaves the window's first paint time to be on screen within 300 ms of the
+// program's start, however long the system took to reach the load.
+constexpr qint64 ShowWindowAtProcessAgeMs = 200;
+// A load bound to run past that moment shows the window sooner, once it has run this long,
+// and so does one that starts too late for it; but only while less than half done, so that a
+// small index, loaded in a moment even on a busy machine, is shown loaded.
+constexpr qint64 ShowWindowAfterLoadMs = 30;
+constexpr double LoadNearItsEnd = 0.5;
+
+// Whether a start-up load that began when the process was `ageAtStartMs` old (-1: unknown)
+// and has run `elapsedMs`, `fraction` done, shows the window now.
+bool startUpLoadShowsWindow(qint64 ageAtStartMs, qint64 elapsedMs, double fraction)
+{
+    if (elapsedMs >= ShowProgressAfterMs)
+        return true;
+    if (ageAtStartMs < 0)
+        return false;
+    const bool late = ageAtStartMs + ShowWindowAfterLoadMs > ShowWindowAtProcessAgeMs;
+    if (!late && ageAtStartMs + elapsedMs >= ShowWindowAtProcessAgeMs)
+        return true;
+    if (elapsedMs < ShowWindowAfterLoadMs || fraction >= LoadNearItsEnd)
+        return false;
+    // Where it ends if the rest goes as fast: the load may wait on a step that tells nothing
+    // of its progress for a while, and the window is best shown before it.
+    const double endsAtAgeMs = double(ageAtStartMs) + double(elapsedMs) / std::max(fraction, 1e-3);
+    return endsAtAgeMs >= double(ShowWindowAtProcessAgeMs);
+}
 
 QString failedToLoad(const QString &name)
 {
@@ -41,22 +73,23 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     // meanwhile, so the bar is painted straight away rather than left to the event loop.
     QElapsedTimer started;
     started.start();
+    const bool showsWindow = window == LoadWindow::ShowWhenSlow;
+    const qint64 ageAtStartMs = showsWindow ? processAgeMs() : -1;
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
-        if (window == LoadWindow::ShowWhenSlow && started.elapsed() >= ShowProgressAfterMs)
-            showDuringLoad();
-        if (!isVisible() || started.elapsed() < ShowProgressAfterMs)
-            return;
+        const qint64 elapsedMs = started.elapsed();
         if (!bar) {
-            bar = new QProgressBar(statusBar());
-            bar->setRange(0, 1000);
-            bar->setTextVisible(false);
-            bar->setMaximumWidth(statusBar()->width() / 2);
-            statusBar()->addPermanentWidget(bar);
-            bar->show();
+            const bool due = showsWindow ? startUpLoadShowsWindow(ageAtStartMs, elapsedMs, fraction)
+                                         : elapsedMs >= ShowProgressAfterMs && isVisible();
+            if (!due)
+                return;
+            // The bar is in place before the window is shown, so that its first frame has it.
+            bar = addProgressBar();
         }
         bar->setValue(int(fraction * 1000));
+        if (showsWindow)
+            showDuringLoad();
         statusBar()->repaint();
     };
     IndexLoadResult result = loadIndexFile(path, *m_collation, *m_pool, options);
@@ -64,14 +97,43 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     return result;
 }
 
+QProgressBar *Form1::addProgressBar()
+{
+    auto *const bar = new QProgressBar(statusBar());
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    // The status bar spans the window, whose width is set before it is first laid out.
+    bar->setMaximumWidth(width() / 2);
+    statusBar()->addPermanentWidget(bar);
+    bar->show();
+    return bar;
+}
+
 void Form1::showDuringLoad()
 {
-    if (!isVisible())
-        show();
     // The window needs the system's word that it is on screen before it can paint, and
     // paints again wherever it is uncovered. Input waits in the queue until the load is
     // over, so no key or click is acted on inside it.
+    if (!isVisible()) {
+        show();
+        waitUntilExposed();
+    }
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void Form1::waitUntilExposed()
+{
+    // The system's word comes a moment after the show: waiting for it paints the first frame
+    // now rather than at the load's next progress, and a system that never sends it holds the
+    // load up no longer than this.
+    constexpr qint64 LongestWaitMs = 100;
+    QElapsedTimer waited;
+    waited.start();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < LongestWaitMs) {
+        QThread::msleep(1);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void Form1::loadDefaultData()

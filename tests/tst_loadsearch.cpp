@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Loading an index into the window and searching it, through the real widgets.
 #include "form1.h"
+#include "processage.h"
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultmodel_testing.h"
@@ -21,8 +22,10 @@
 
 namespace {
 
-// How long a start-up load runs before the window is shown to paint its progress.
-constexpr qint64 WindowShownDuringLoadAfterMs = 200;
+// How long a start-up load runs at least before the window is shown to paint its progress.
+constexpr qint64 WindowShownDuringLoadAfterMs = 30;
+// A process this old is past the moment at which a start-up load shows the window.
+constexpr qint64 OldProcessMs = 300;
 
 const QByteArray sampleIndex = "// sample\n"
                                "harbour/crane.img:rust_hook\tsize 64\n"
@@ -68,8 +71,8 @@ QByteArray largeIndex(int lineCount)
     return bytes;
 }
 
-// What the window showed while it was built: the message it had when first shown, and
-// whether a progress bar was painted while the window was on screen.
+// What the window showed while it was built: the message it had when first shown, whether
+// its first frame has a progress bar, and whether a bar was painted while it was on screen.
 class StartUpWatcher : public QObject
 {
 public:
@@ -78,6 +81,7 @@ public:
 
     bool shown = false;
     QString messageWhenShown;
+    bool barWhenShown = false;
     bool barPaintedOnScreen = false;
 
 protected:
@@ -87,6 +91,7 @@ protected:
         if (window && event->type() == QEvent::Show && !shown) {
             shown = true;
             messageWhenShown = statusMessage(*window);
+            barWhenShown = window->statusBar()->findChild<QProgressBar *>() != nullptr;
         }
         auto *const bar = qobject_cast<QProgressBar *>(watched);
         if (bar && event->type() == QEvent::Paint && bar->window()->isVisible())
@@ -176,25 +181,37 @@ void TestLoadSearch::slowStartUpShowsTheWindowEarly_data()
 {
     QTest::addColumn<QByteArray>("index");
     QTest::addColumn<bool>("shownEarly");
-    QTest::newRow("small index: shown after the load") << sampleIndex << false;
-    QTest::newRow("large index: shown during the load") << largeIndex(4'000'000) << true;
+    QTest::addColumn<qint64>("longEnoughMs");
+    QTest::newRow("small index: shown after the load") << sampleIndex << false << qint64(0);
+    QTest::newRow("large index: shown during the load")
+        << largeIndex(4'000'000) << true << qint64(400);
+    // The user has waited since the program started: a load that begins late shows the
+    // window sooner than one that begins with the process.
+    QTest::newRow("shorter load, in an old process: shown during the load")
+        << largeIndex(2'000'000) << true << qint64(120);
 }
 
 void TestLoadSearch::slowStartUpShowsTheWindowEarly()
 {
     QFETCH(QByteArray, index);
     QFETCH(bool, shownEarly);
+    QFETCH(qint64, longEnoughMs);
     writeFile(QStringLiteral("vozevoviz_1.txt"), index);
+    if (processAgeMs() < 0)
+        QSKIP("the system does not tell when the process started");
+    while (processAgeMs() < OldProcessMs)
+        QTest::qWait(10);
     StartUpWatcher watcher;
     QElapsedTimer built;
     built.start();
     Form1 window;
     const qint64 buildMs = built.elapsed();
-    if (shownEarly && buildMs < 400)
+    if (shownEarly && buildMs < longEnoughMs)
         QSKIP("the index loaded too fast for the window to be shown before the load ended");
     if (!shownEarly && buildMs >= WindowShownDuringLoadAfterMs)
         QSKIP("the machine took as long over a small index as over a large one");
     QCOMPARE(watcher.shown, shownEarly);
+    QCOMPARE(watcher.barWhenShown, shownEarly);
     QCOMPARE(watcher.barPaintedOnScreen, shownEarly);
     if (shownEarly) {
         QCOMPARE(watcher.messageWhenShown, QString());

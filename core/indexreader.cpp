@@ -302,7 +302,9 @@ private:
         const bool utf8 = bom.has_value();
 #endif
         const qint64 textBytes = decodedBytes(raw, size, utf8);
-        if (utf8 && textBytes == size)
+        // No growth: well-formed UTF-8, or in a local encoding nothing past ASCII, which
+        // every Windows ANSI code page reads as ASCII; either is already its own UTF-8.
+        if (textBytes == size)
             return LineStoreWriter::create(false, std::move(raw), size);
         if (!fits(textBytes, expectedLines, size))
             return nullptr;

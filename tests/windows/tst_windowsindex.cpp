@@ -86,6 +86,9 @@ void TestWindowsIndex::ansiCodePage_data()
     QTest::newRow("typographic quotes and dashes")
         << QByteArray("\x93quoted\x94 \x96 \x85.img\n")
         << QStringList {QStringLiteral("\u201cquoted\u201d \u2013 \u2026.img")};
+    // Text made only of ASCII reads the same in every ANSI code page, and is taken as it is.
+    QTest::newRow("ASCII only, controls included") << QByteArray(
+        "plain\x01\x7f.img:x\\y\n") << QStringList {QStringLiteral("plain\u0001\u007f.img:x\\y")};
     // UTF-8 without a mark is not recognised: each byte is a character of the code page.
     QTest::newRow("UTF-8 bytes without a mark") << QByteArray(
         "\xe2\x82\xac.img\n") << QStringList {QStringLiteral("\u00e2\u201a\u00ac.img")};

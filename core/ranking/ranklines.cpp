@@ -57,13 +57,17 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
             steps->ranksMs[column] = lap();
         report(0.4 + 0.4 * column);
     }
+    // The first order's table of the other column's ranks, done with, holds the second
+    // order: fresh memory costs a page fault for every page.
+    UnitArray<quint32> doneWith;
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         const int other = 1 - column;
         LineStoreWriter::setOrder(store, LineStore::Column(column),
-            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool));
+            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool,
+                std::move(doneWith)));
         sorted[column] = SortedTexts();
         texts[column] = ColumnTexts();
-        ranks[other].reset();
+        doneWith = std::move(ranks[other]);
         if (steps)
             steps->orderMs[column] = lap();
         report(0.9 + 0.1 * column);

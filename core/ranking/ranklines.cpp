@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -32,18 +33,22 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     QElapsedTimer clock;
     if (steps)
         clock.start();
-    // The milliseconds since the last step ended; read only with `steps`.
-    const auto lap = [&] {
+    // The milliseconds since the step before `step` ended; read only with `steps`.
+    const auto lap = [&](const std::string &step) {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (steps->stepEnded)
+            steps->stepEnded(step);
         clock.start();
         return ms;
     };
+    const auto ofColumn
+        = [](const char *step, int column) { return step + ("_col" + std::to_string(column)); };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
     const ColumnRanker<Char> ranker(units, collation, pool);
     ColumnsTexts texts = collectTexts(store, units, plain, pool);
     if (steps)
-        steps->collectMs = lap();
+        steps->collectMs = lap("collect");
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     UnitArray<quint32> ranks[LineStore::ColumnCount];
@@ -51,10 +56,10 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
         if (steps)
-            steps->sortMs[column] = lap();
+            steps->sortMs[column] = lap(ofColumn("sort", column));
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
         if (steps)
-            steps->ranksMs[column] = lap();
+            steps->ranksMs[column] = lap(ofColumn("line_ranks", column));
         report(0.4 + 0.4 * column);
     }
     // The first order's table of the other column's ranks, done with, holds the second
@@ -69,7 +74,7 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         texts[column] = ColumnTexts();
         doneWith = std::move(ranks[other]);
         if (steps)
-            steps->orderMs[column] = lap();
+            steps->orderMs[column] = lap(ofColumn("column_order", column));
         report(0.9 + 0.1 * column);
     }
 }

@@ -100,7 +100,7 @@ ColumnTexts tablesFor(qsizetype count, bool flagPlain)
 }
 
 // Lines of a slice at most, so that the tables of a wave of slices stay small.
-constexpr qsizetype MostWaveSliceLines = 1 << 13;
+constexpr qsizetype MostWaveSliceLines = 1 << 16;
 
 // Collects the texts a wave of slices at a time: each slice into tables of its own that
 // the next wave reuses, then, with every count of the wave known, into place in the

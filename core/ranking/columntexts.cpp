@@ -99,7 +99,12 @@ ColumnTexts tablesFor(qsizetype count, bool flagPlain)
     return texts;
 }
 
-// Lines of a slice at most, so that the tables of a wave of slices stay small.
+// A wave is two slices for each thread, of this many lines: an eighth of the lines in
+// each wave at least, so that the buffers of a wave hold no more than an eighth of what
+// tables for one text a line would, and within these bounds.
+constexpr qsizetype WavesAtLeast = 8;
+constexpr qsizetype SlicesPerThread = 2;
+constexpr qsizetype LeastWaveSliceLines = 4096;
 constexpr qsizetype MostWaveSliceLines = 1 << 16;
 
 // Collects the texts a wave of slices at a time: each slice into tables of its own that
@@ -117,8 +122,10 @@ public:
         , m_flagPlain(primaryRanks != nullptr)
         , m_slices(store.size(), pool)
     {
-        m_slices.size = std::min(m_slices.size, MostWaveSliceLines);
-        const size_t wave = std::min(m_slices.count(), size_t(pool.threadCount()) * 4);
+        const qsizetype perWave = qsizetype(pool.threadCount()) * SlicesPerThread;
+        m_slices.size = std::clamp(
+            store.size() / (perWave * WavesAtLeast) + 1, LeastWaveSliceLines, MostWaveSliceLines);
+        const size_t wave = std::min(m_slices.count(), size_t(perWave));
         m_buffers.resize(wave);
         for (ColumnsTexts &buffer : m_buffers) {
             for (ColumnTexts &column : buffer)

@@ -121,8 +121,6 @@ private slots:
     void manyTextsOnManyThreads();
     void aFewDifferWhereTheRestAgree_data();
     void aFewDifferWhereTheRestAgree();
-    void textsGatheredOverManyWaves_data();
-    void textsGatheredOverManyWaves();
     void plainCharactersOrderAsTheCollatorDoes_data();
     void plainCharactersOrderAsTheCollatorDoes();
     void readsTheLocaleOnce();
@@ -254,37 +252,6 @@ void TestCollation::aFewDifferWhereTheRestAgree()
     const QList<quint32> want = referenceOrder(lines, 0, Collation(language));
     const QList<quint32> got = orderOf(*store, 0);
     QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
-}
-
-// More lines than one thread gathers the texts of in one wave of slices: each wave's
-// texts are put in place during the next, and runs of one text cross from slice to slice.
-void TestCollation::textsGatheredOverManyWaves_data()
-{
-    QTest::addColumn<QString>("locale");
-    QTest::newRow("C") << "C";
-    QTest::newRow("en_US") << "en_US";
-}
-
-void TestCollation::textsGatheredOverManyWaves()
-{
-    QFETCH(QString, locale);
-    constexpr int Lines = 300000;
-    QRandomGenerator random(5);
-    QStringList lines;
-    for (int i = 0; i < Lines; ++i) {
-        // Images in runs of seven lines, out of file order; textures mostly one a line.
-        lines.append(QStringLiteral("img_%1:tex_%2")
-                         .arg((i / 7) * 7919 % 100003)
-                         .arg(random.bounded(i % 3 ? 60000 : 40)));
-    }
-    const QLocale language(locale);
-    const LineStorePtr store = loadBytes(lines.join(u'\n').toUtf8(), language, 1);
-    QVERIFY(store);
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
-        const QList<quint32> want = referenceOrder(lines, column, Collation(language));
-        const QList<quint32> got = orderOf(*store, column);
-        QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
-    }
 }
 
 // The characters the ranking orders without the collator: every text of two of them must

@@ -20,22 +20,24 @@ struct SliceTexts
     std::array<char16_t, Columns> widest {};
 };
 
-// Reads the texts of one slice of lines into tables of the slice's size, from their start.
+// Reads the texts of one slice of lines into tables sized for one text a line, each
+// text where the slice's first line stands.
 template<typename Char> class SliceCollector
 {
 public:
-    SliceCollector(
-        const LineStore &store, const Char *units, const std::array<quint8, 128> *primaryRanks)
+    SliceCollector(const LineStore &store, const Char *units,
+        const std::array<quint8, 128> *primaryRanks, ColumnsTexts &texts)
         : m_store(store)
         , m_units(units)
         , m_flagPlain(primaryRanks != nullptr)
+        , m_texts(texts)
     {
         // Per unit value below 256: whether it orders without the collator.
         for (size_t unit = 0; unit < 128; ++unit)
             m_plainUnit[unit] = primaryRanks && (*primaryRanks)[unit] != 0;
     }
 
-    SliceTexts collect(qsizetype first, qsizetype end, ColumnsTexts &into) const
+    SliceTexts collect(qsizetype first, qsizetype end) const
     {
         SliceTexts found;
         std::array<const Char *, Columns> previous {};
@@ -54,10 +56,10 @@ public:
                     continue;
                 previous[column] = text;
                 previousLength[column] = length;
-                const size_t at = size_t(found.count[column]++);
+                const size_t at = size_t(first + found.count[column]++);
                 // The low bits only: spanBases() finds the rest.
                 const FieldSpan span {quint32(quintptr(text - m_units)), length};
-                record(into[size_t(column)], at, span, line, text, found.widest[column]);
+                record(m_texts[size_t(column)], at, span, line, text, found.widest[column]);
             }
         }
         return found;
@@ -85,6 +87,7 @@ private:
     const LineStore &m_store;
     const Char *const m_units;
     const bool m_flagPlain;
+    ColumnsTexts &m_texts;
     std::array<quint8, 256> m_plainUnit {};
 };
 
@@ -99,113 +102,31 @@ ColumnTexts tablesFor(qsizetype count, bool flagPlain)
     return texts;
 }
 
-// A wave is two slices for each thread, of this many lines: an eighth of the lines in
-// each wave at least, so that the buffers of a wave hold no more than an eighth of what
-// tables for one text a line would, and within these bounds.
-constexpr qsizetype WavesAtLeast = 8;
-constexpr qsizetype SlicesPerThread = 2;
-constexpr qsizetype LeastWaveSliceLines = 4096;
-constexpr qsizetype MostWaveSliceLines = 1 << 16;
-
-// Collects the texts a wave of slices at a time: each slice into tables of its own that
-// the next wave reuses, then, with every count of the wave known, into place in the
-// column's tables. Those are sized for one text a line but filled only as far as the
-// texts reach, so the pages past the end are never touched: only the texts' own take
-// fresh memory, once, and no table is copied whole.
-template<typename Char> class WaveCollector
+// Moves a column's texts, found slice by slice, into tables of their exact size.
+void packColumn(ColumnTexts &spread, int column, const Slices &slices,
+    const std::vector<SliceTexts> &found, bool flagPlain, WorkerPool &pool)
 {
-public:
-    WaveCollector(const LineStore &store, const Char *units,
-        const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
-        : m_collector(store, units, primaryRanks)
-        , m_pool(pool)
-        , m_flagPlain(primaryRanks != nullptr)
-        , m_slices(store.size(), pool)
-    {
-        const qsizetype perWave = qsizetype(pool.threadCount()) * SlicesPerThread;
-        m_slices.size = std::clamp(
-            store.size() / (perWave * WavesAtLeast) + 1, LeastWaveSliceLines, MostWaveSliceLines);
-        const size_t wave = std::min(m_slices.count(), size_t(perWave));
-        m_buffers.resize(wave);
-        for (ColumnsTexts &buffer : m_buffers) {
-            for (ColumnTexts &column : buffer)
-                column = tablesFor(m_slices.size, m_flagPlain);
-        }
-        m_found.resize(wave);
-        m_destination.resize(wave);
+    std::vector<qsizetype> destination(slices.count() + 1, 0);
+    for (size_t k = 0; k < slices.count(); ++k) {
+        destination[k + 1] = destination[k] + found[k].count[column];
+        spread.widest = std::max(spread.widest, found[k].widest[column]);
     }
-
-    ColumnsTexts collect()
-    {
-        ColumnsTexts texts;
-        for (ColumnTexts &column : texts)
-            column = tablesFor(m_slices.total, m_flagPlain);
-        std::array<qsizetype, Columns> filled {};
-        // Each piece of work places what its buffer holds of the wave before, then
-        // collects its slice of this wave into it; one more round places the last wave.
-        size_t held = 0; // slices of the wave before, in the buffers
-        for (size_t first = 0; first < m_slices.count() || held > 0; first += m_buffers.size()) {
-            const size_t inWave = first < m_slices.count()
-                ? std::min(m_buffers.size(), m_slices.count() - first)
-                : 0;
-            m_pool.run(std::max(held, inWave), [&](size_t k) {
-                if (k < held)
-                    place(k, texts);
-                if (k < inWave)
-                    m_found[k] = m_collector.collect(
-                        m_slices.begin(first + k), m_slices.end(first + k), m_buffers[k]);
-            });
-            for (size_t k = 0; k < inWave; ++k) {
-                for (size_t column = 0; column < Columns; ++column) {
-                    m_destination[k][column] = filled[column];
-                    filled[column] += m_found[k].count[column];
-                    texts[column].widest
-                        = std::max(texts[column].widest, m_found[k].widest[column]);
-                }
-            }
-            held = inWave;
-        }
-        for (size_t column = 0; column < Columns; ++column)
-            trim(texts[column], filled[column]);
-        return texts;
-    }
-
-private:
-    // Moves slice k of the wave from its buffer to where it belongs.
-    void place(size_t k, ColumnsTexts &texts) const
-    {
-        for (size_t column = 0; column < Columns; ++column) {
-            const ColumnTexts &from = m_buffers[k][column];
-            ColumnTexts &to = texts[column];
-            const qsizetype count = m_found[k].count[column];
-            const size_t at = size_t(m_destination[k][column]);
-            std::copy(from.spans.begin(), from.spans.begin() + count, to.spans.begin() + at);
-            std::copy(
-                from.runStarts.begin(), from.runStarts.begin() + count, to.runStarts.begin() + at);
-            if (m_flagPlain)
-                std::copy(from.plain.begin(), from.plain.begin() + count, to.plain.begin() + at);
-        }
-    }
-
-    // Gives back the pages past the column's texts, which were never touched.
-    void trim(ColumnTexts &texts, qsizetype count) const
-    {
-        texts.count = count;
-        texts.spans.resize(size_t(count));
-        texts.runStarts.resize(size_t(count) + 1);
-        texts.runStarts[size_t(count)] = quint32(m_slices.total);
-        if (m_flagPlain)
-            texts.plain.resize(size_t(count));
-    }
-
-    const SliceCollector<Char> m_collector;
-    WorkerPool &m_pool;
-    const bool m_flagPlain;
-    Slices m_slices;
-    std::vector<ColumnsTexts> m_buffers; // one for each slice of a wave
-    std::vector<SliceTexts> m_found;
-    std::vector<std::array<qsizetype, Columns>> m_destination; // of each slice of a wave
-};
+    ColumnTexts packed = tablesFor(destination.back(), flagPlain);
+    packed.widest = spread.widest;
+    pool.run(slices.count(), [&](size_t k) {
+        const auto move = [&](const auto &from, auto &to) {
+            std::copy(from.begin() + slices.begin(k),
+                from.begin() + slices.begin(k) + found[k].count[column],
+                to.begin() + destination[k]);
+        };
+        move(spread.spans, packed.spans);
+        move(spread.runStarts, packed.runStarts);
+        if (flagPlain)
+            move(spread.plain, packed.plain);
+    });
+    packed.runStarts[size_t(packed.count)] = quint32(slices.total);
+    spread = std::move(packed);
+}
 
 // Where the texts of a column pass each multiple of 4G units: a text's start is its line's
 // start plus less than 4G units (fields are cut to that), which with its offset's low bits
@@ -244,13 +165,26 @@ std::vector<SpanBase> spanBases(const LineStore &store, const ColumnTexts &texts
 
 } // namespace
 
+// Each column's texts are packed one column after the other, so that only one set of
+// the large tables is ever held twice.
 template<typename Char>
 ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
 {
-    ColumnsTexts texts = WaveCollector<Char>(store, units, primaryRanks, pool).collect();
+    const qsizetype lines = store.size();
+    const Slices slices(lines, pool);
+    const bool flagPlain = primaryRanks != nullptr;
+    ColumnsTexts texts;
     for (ColumnTexts &column : texts)
-        column.bases = spanBases(store, column);
+        column = tablesFor(lines, flagPlain);
+    const SliceCollector<Char> collector(store, units, primaryRanks, texts);
+    std::vector<SliceTexts> found(slices.count());
+    pool.run(slices.count(),
+        [&](size_t k) { found[k] = collector.collect(slices.begin(k), slices.end(k)); });
+    for (int column = 0; column < Columns; ++column) {
+        packColumn(texts[size_t(column)], column, slices, found, flagPlain, pool);
+        texts[size_t(column)].bases = spanBases(store, texts[size_t(column)]);
+    }
     return texts;
 }
 

@@ -11,8 +11,13 @@
 
 #include <QElapsedTimer>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#endif
+
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +35,45 @@ void addSteps(std::map<std::string, std::vector<double>> &figures, const RankSte
         total += steps.sortMs[column] + steps.ranksMs[column] + steps.orderMs[column];
     }
     figures["rank_total_ms"].push_back(total);
+}
+
+// The page faults and processor time of the whole process, all threads together, so that
+// each step's share of them can be told: fresh memory costs a fault for every page.
+struct ProcessCounters
+{
+    double faults = 0;
+    double cpuMs = 0;
+};
+
+ProcessCounters processCounters()
+{
+    ProcessCounters counters;
+#if defined(Q_OS_LINUX)
+    rusage usage {};
+    if (getrusage(RUSAGE_SELF, &usage) == 0) {
+        counters.faults = double(usage.ru_minflt + usage.ru_majflt);
+        const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+        counters.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    }
+#endif
+    return counters;
+}
+
+// Counts each step's faults and processor time into `figures`, as its end is heard of.
+void countEachStep(std::map<std::string, std::vector<double>> &figures, RankStepTimes &steps)
+{
+#if defined(Q_OS_LINUX)
+    auto last = std::make_shared<ProcessCounters>(processCounters());
+    steps.stepEnded = [&figures, last](const std::string &step) {
+        const ProcessCounters now = processCounters();
+        figures["rank_" + step + "_faults"].push_back(now.faults - last->faults);
+        figures["rank_" + step + "_cpu_ms"].push_back(now.cpuMs - last->cpuMs);
+        *last = processCounters();
+    };
+#else
+    (void)figures;
+    (void)steps;
+#endif
 }
 
 // A digest of both orders, so that runs of two builds can be told to agree.
@@ -62,6 +106,7 @@ void printRankingSteps(const QString &indexPath, const Collation &collation, int
             qFatal("the index did not load");
         figures["read_ms"].push_back(double(timer.nsecsElapsed()) / 1e6);
         RankStepTimes steps;
+        countEachStep(figures, steps);
         rankLines(*read.lines, collation, pool, {}, &steps);
         addSteps(figures, steps);
         lines = read.lines->size();

@@ -6,6 +6,7 @@
 #include "workerpool.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace ranking {
@@ -177,9 +178,12 @@ UnitArray<quint32> lineRanks(
 }
 
 UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &texts,
-    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool)
+    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool,
+    UnitArray<quint32> reuse)
 {
-    UnitArray<quint32> order(static_cast<size_t>(lineCount));
+    UnitArray<quint32> order = std::move(reuse);
+    if (order.size() != size_t(lineCount))
+        order = UnitArray<quint32>(static_cast<size_t>(lineCount));
     const std::vector<qsizetype> begins = groupAlignedSlices(sorted, pool);
     const size_t slices = begins.size() - 1;
     std::vector<qsizetype> firstLine(slices + 1, 0);

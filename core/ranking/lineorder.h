@@ -20,9 +20,12 @@ UnitArray<quint32> lineRanks(
     const SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Every line in the order of the column's texts; lines of equal texts by the other
-// column's rank (`otherRanks`, from lineRanks), then in file order.
+// column's rank (`otherRanks`, from lineRanks), then in file order. It is written into
+// `reuse` where that holds `lineCount` items (a table done with, whose pages are already
+// the process's), else into a fresh table.
 UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &texts,
-    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool);
+    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool,
+    UnitArray<quint32> reuse = {});
 
 } // namespace ranking
 

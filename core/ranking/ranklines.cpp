@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <string>
 
 namespace {
 
@@ -32,18 +33,22 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     QElapsedTimer clock;
     if (steps)
         clock.start();
-    // The milliseconds since the last step ended; read only with `steps`.
-    const auto lap = [&] {
+    // The milliseconds since the step before `step` ended; read only with `steps`.
+    const auto lap = [&](const std::string &step) {
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (steps->stepEnded)
+            steps->stepEnded(step);
         clock.start();
         return ms;
     };
+    const auto ofColumn
+        = [](const char *step, int column) { return step + ("_col" + std::to_string(column)); };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
     const ColumnRanker<Char> ranker(units, collation, pool);
     ColumnsTexts texts = collectTexts(store, units, plain, pool);
     if (steps)
-        steps->collectMs = lap();
+        steps->collectMs = lap("collect");
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     UnitArray<quint32> ranks[LineStore::ColumnCount];
@@ -51,21 +56,25 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
         if (steps)
-            steps->sortMs[column] = lap();
+            steps->sortMs[column] = lap(ofColumn("sort", column));
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
         if (steps)
-            steps->ranksMs[column] = lap();
+            steps->ranksMs[column] = lap(ofColumn("line_ranks", column));
         report(0.4 + 0.4 * column);
     }
+    // The first order's table of the other column's ranks, done with, holds the second
+    // order: fresh memory costs a page fault for every page.
+    UnitArray<quint32> doneWith;
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         const int other = 1 - column;
         LineStoreWriter::setOrder(store, LineStore::Column(column),
-            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool));
+            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool,
+                std::move(doneWith)));
         sorted[column] = SortedTexts();
         texts[column] = ColumnTexts();
-        ranks[other].reset();
+        doneWith = std::move(ranks[other]);
         if (steps)
-            steps->orderMs[column] = lap();
+            steps->orderMs[column] = lap(ofColumn("column_order", column));
         report(0.9 + 0.1 * column);
     }
 }

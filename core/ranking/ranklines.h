@@ -3,6 +3,7 @@
 #define RANKING_RANKLINES_H
 
 #include <functional>
+#include <string>
 
 class Collation;
 class LineStore;
@@ -15,6 +16,10 @@ struct RankStepTimes
     double sortMs[2] = {0, 0};
     double ranksMs[2] = {0, 0};
     double orderMs[2] = {0, 0};
+    // Called on the ranking thread as each step ends, with the name of its figure
+    // ("collect", "sort_col0", "line_ranks_col0", "column_order_col0", ...), for whoever
+    // counts more than time.
+    std::function<void(const std::string &step)> stepEnded;
 };
 
 // The step of a load after reading: orders every line of the store by each column, in the

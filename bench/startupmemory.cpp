@@ -14,12 +14,17 @@
 
 #include <cstdio>
 
-int startUpIn(int argc, char *argv[])
+void enterStartUpFolder(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
     if (argc > 3)
         QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
     QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+}
+
+int startUpIn(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    enterStartUpFolder(argc, argv);
     Form1 window;
     window.show();
     QCoreApplication::processEvents();

@@ -2,14 +2,13 @@
 #include "windowshown.h"
 
 #include "form1.h"
+#include "startupmemory.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QLocale>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
@@ -43,9 +42,7 @@ protected:
 int windowShownIn(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    if (argc > 3)
-        QLocale::setDefault(QLocale(QString::fromLocal8Bit(argv[3])));
-    QDir::setCurrent(QString::fromLocal8Bit(argv[2]));
+    enterStartUpFolder(argc, argv);
     FirstPaintSignal signal;
     app.installEventFilter(&signal);
     Form1 window;

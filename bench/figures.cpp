@@ -61,3 +61,15 @@ double runTimed(const QString &program, const QStringList &arguments)
     process.waitForFinished(-1);
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+qint64 countLineEnds(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 ends = 0;
+    QByteArray block(1 << 22, Qt::Uninitialized);
+    for (qint64 got; (got = file.read(block.data(), block.size())) > 0;)
+        ends += std::count(block.constData(), block.constData() + got, '\n');
+    return ends;
+}

@@ -30,4 +30,7 @@ void resetPeakRss();
 // Runs `program` to its end and returns how long it took, in ms.
 double runTimed(const QString &program, const QStringList &arguments);
 
+// The LFs in a file, as the lines of an index given to measure; -1 where it cannot be read.
+qint64 countLineEnds(const QString &path);
+
 #endif // FIGURES_H

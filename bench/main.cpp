@@ -25,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -113,7 +114,7 @@ Options parseOptions(const QApplication &app)
         QStringLiteral("Only write the index to FILE, for timing the program elsewhere."),
         QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("index"),
-        QStringLiteral("An index file to measure instead of a generated one (--rank-steps)."),
+        QStringLiteral("An index file to measure instead of a generated one."),
         QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("rank-steps"),
         QStringLiteral("Time only the read and each step of the ranking.")});
@@ -428,9 +429,16 @@ int main(int argc, char *argv[])
         printRankingSteps(path, Collation(), options.rounds);
         return 0;
     }
+    // The window finds its index under its one name in its working folder.
     const QString indexPath = folder.filePath(QStringLiteral("vozevoviz_1.txt"));
-    generateIndex(indexPath, options.lineCount, options.seed, options.shape);
-    WindowBench bench(options, indexPath);
+    if (options.index.isEmpty())
+        generateIndex(indexPath, options.lineCount, options.seed, options.shape);
+    else if (!QFile::link(QFileInfo(options.index).absoluteFilePath(), indexPath))
+        qFatal("cannot link %s", qPrintable(options.index));
+    Options measured = options;
+    if (!options.index.isEmpty())
+        measured.lineCount = countLineEnds(indexPath);
+    WindowBench bench(measured, indexPath);
     bench.measureStartUp();
     for (int round = 0; round < options.rounds; ++round)
         bench.measureRound();

@@ -37,6 +37,7 @@ void addSteps(std::map<std::string, std::vector<double>> &figures, const RankSte
     figures["rank_total_ms"].push_back(total);
 }
 
+#if defined(Q_OS_LINUX)
 // The page faults and processor time of the whole process, all threads together, so that
 // each step's share of them can be told: fresh memory costs a fault for every page.
 struct ProcessCounters
@@ -48,16 +49,15 @@ struct ProcessCounters
 ProcessCounters processCounters()
 {
     ProcessCounters counters;
-#if defined(Q_OS_LINUX)
     rusage usage {};
     if (getrusage(RUSAGE_SELF, &usage) == 0) {
         counters.faults = double(usage.ru_minflt + usage.ru_majflt);
         const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
         counters.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     }
-#endif
     return counters;
 }
+#endif
 
 // Counts each step's faults and processor time into `figures`, as its end is heard of.
 void countEachStep(std::map<std::string, std::vector<double>> &figures, RankStepTimes &steps)

@@ -48,7 +48,7 @@ public:
             throw std::bad_alloc();
         m_data.release();
         m_data.reset(static_cast<T *>(grown));
-        if (size > m_size && TablesReadAtRandom)
+        if (size > m_size)
             preferHugePages(m_data.get(), size * sizeof(T));
         m_size = size;
     }
@@ -60,13 +60,6 @@ public:
     }
 
 private:
-    // Huge pages spare the tables a load reads at random their TLB misses. Text (char) is
-    // mostly read and scanned in order, where they save little, and the kernel makes them by
-    // compacting memory as each is first touched: on a machine whose memory is full of
-    // cache, that held the read of a 5 GB index up for 10 to 18 s of a 20 to 29 s start-up
-    // (10.5 s without).
-    static constexpr bool TablesReadAtRandom = !std::is_same_v<T, char>;
-
     struct Free
     {
         void operator()(T *items) const { std::free(items); }

@@ -36,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -55,8 +56,14 @@ ResultModel *resultModelOf(const Form1 &window)
 struct Terms
 {
     QString onePercent;
-    QString none = QStringLiteral("qzxv_absent");
+    QString none;
     QString all;
+
+    // Each with the name its figures carry.
+    std::array<std::pair<const char *, QString>, 3> named() const
+    {
+        return {{{"1pct", onePercent}, {"none", none}, {"all", all}}};
+    }
 };
 
 // Whether `neededMb` more fits in what the machine leaves this process now; if not, notes
@@ -168,6 +175,8 @@ private:
     const QString m_indexPath;
     const Terms m_terms;
     const double m_fileBytes;
+    const QString m_rgPath = QStandardPaths::findExecutable(QStringLiteral("rg"));
+    const QString m_grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
     const Collation m_collation;
     WorkerPool m_pool;
     WorkerPool m_oneCore {1};
@@ -178,7 +187,7 @@ private:
     std::map<std::string, qlonglong> m_grepCounts; // lines holding each term, comments aside
     std::vector<double> m_startup;
     std::vector<double> m_windowShown;
-    ProcessorTime m_roundsBegin = processorTime();
+    ProcessorTime m_roundsBegin; // taken once the start-up figures are in
     double m_baselineMb = 0;
     double m_peakMb = 0;
     double m_steadyMb = 0;
@@ -324,17 +333,15 @@ void WindowBench::measureReload()
 
 void WindowBench::measureOutsideTools()
 {
-    const QString rgPath = QStandardPaths::findExecutable(QStringLiteral("rg"));
-    const QString grepPath = QStandardPaths::findExecutable(QStringLiteral("grep"));
-    for (const auto &[name, term] : {std::pair {"1pct", m_terms.onePercent},
-             std::pair {"none", m_terms.none}, std::pair {"all", m_terms.all}}) {
+    for (const auto &[name, term] : m_terms.named()) {
         const QStringList arguments {QStringLiteral("-F"), QStringLiteral("-c"), term, m_indexPath};
-        if (!rgPath.isEmpty())
-            m_figures[std::string("rg_") + name + "_ms"].push_back(runTimed(rgPath, arguments));
-        if (!grepPath.isEmpty())
-            m_figures[std::string("grep_") + name + "_ms"].push_back(runTimed(grepPath, arguments));
-        if (!grepPath.isEmpty() && !m_grepCounts.count(name))
-            m_grepCounts[name] = dataLinesHolding(grepPath, term, m_indexPath);
+        if (!m_rgPath.isEmpty())
+            m_figures[std::string("rg_") + name + "_ms"].push_back(runTimed(m_rgPath, arguments));
+        if (!m_grepPath.isEmpty())
+            m_figures[std::string("grep_") + name + "_ms"].push_back(
+                runTimed(m_grepPath, arguments));
+        if (!m_grepPath.isEmpty() && !m_grepCounts.count(name))
+            m_grepCounts[name] = dataLinesHolding(m_grepPath, term, m_indexPath);
     }
 }
 
@@ -380,8 +387,7 @@ void WindowBench::printComparisons()
         print("search_none_vs_rg",
             median(m_figures["search_none_ms"]) / median(m_figures["rg_none_ms"]));
     }
-    for (const auto &[name, term] : {std::pair {"1pct", m_terms.onePercent},
-             std::pair {"none", m_terms.none}, std::pair {"all", m_terms.all}}) {
+    for (const auto &[name, term] : m_terms.named()) {
         m_window->lineEdit1->setText(term);
         m_window->editFind();
         const qlonglong hits = resultModelOf(*m_window)->rowCount();

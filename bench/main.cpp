@@ -6,6 +6,7 @@
 #include "collation.h"
 #include "figures.h"
 #include "form1.h"
+#include "freshmemory.h"
 #include "indexgenerator.h"
 #include "indexloader.h"
 #include "linestore.h"
@@ -188,6 +189,7 @@ private:
     std::vector<double> m_startup;
     std::vector<double> m_windowShown;
     ProcessorTime m_roundsBegin; // taken once the start-up figures are in
+    double m_freshMemoryGbps = 0; // taken right before the start-ups, which pay for it
     double m_baselineMb = 0;
     double m_peakMb = 0;
     double m_steadyMb = 0;
@@ -201,6 +203,7 @@ void WindowBench::measureStartUp()
     // program costs before any data, its window shown on no index, then its peak when it
     // starts on the index.
     const QString folder = QFileInfo(m_indexPath).path();
+    m_freshMemoryGbps = freshMemoryGbps();
     {
         QTemporaryDir empty;
         m_baselineMb = startUpMemory(empty.path(), m_options.localeName).second;
@@ -361,6 +364,7 @@ void WindowBench::printFigures()
         print("steal_pct",
             100 * (roundsEnd.stolen - m_roundsBegin.stolen)
                 / (roundsEnd.total - m_roundsBegin.total));
+    print("fresh_memory_gbps", m_freshMemoryGbps);
     print("startup_ms", median(m_startup));
     print("window_shown_ms", median(m_windowShown));
     for (const auto &[name, values] : m_figures)
@@ -405,6 +409,8 @@ int main(int argc, char *argv[])
 {
     if (argc == 3 && qstrcmp(argv[1], "--naive-load") == 0)
         return naiveLoad(QString::fromLocal8Bit(argv[2]));
+    if (argc == 2 && qstrcmp(argv[1], "--fresh-memory") == 0)
+        return touchFreshMemory();
     if (argc == 4 && qstrcmp(argv[1], "--rank-reference") == 0)
         return rankReference(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 
@@ -432,6 +438,7 @@ int main(int argc, char *argv[])
             path = folder.filePath(QStringLiteral("index.txt"));
             generateIndex(path, options.lineCount, options.seed, options.shape);
         }
+        print("fresh_memory_gbps", freshMemoryGbps());
         printRankingSteps(path, Collation(), options.rounds);
         return 0;
     }

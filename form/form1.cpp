@@ -99,17 +99,10 @@ Form1::~Form1() = default;
 
 void Form1::decodePictures()
 {
-    // One image serves all three decodes, in this order.
-    QImage image;
-    const QByteArrayView windowIcon = windowIconPng();
-    if (image.loadFromData(windowIcon, "PNG"))
-        windowIconPixmap = QPixmap::fromImage(image);
-    const QByteArrayView openIcon = openIconPng();
-    if (image.loadFromData(openIcon, "PNG"))
-        openIconPixmap = QPixmap::fromImage(image);
-    const QByteArrayView findIcon = findIconPng();
-    if (image.loadFromData(findIcon, "PNG"))
-        findIconPixmap = QPixmap::fromImage(image);
+    // Stored decoded: no picture format's plugin is looked for while the user waits.
+    windowIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(windowIconRecord));
+    openIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(openIconRecord));
+    findIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(findIconRecord));
 }
 
 void Form1::createWidgets()

@@ -99,7 +99,8 @@ Form1::~Form1() = default;
 
 void Form1::decodePictures()
 {
-    // Stored decoded: no picture format's plugin is looked for while the user waits.
+    // Stored decoded, so no picture format's decoder is looked for while the user waits (the
+    // toolkit's menu bar still reads its extension button's picture through them).
     windowIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(windowIconRecord));
     openIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(openIconRecord));
     findIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(findIconRecord));

@@ -99,17 +99,11 @@ Form1::~Form1() = default;
 
 void Form1::decodePictures()
 {
-    // One image serves all three decodes, in this order.
-    QImage image;
-    const QByteArrayView windowIcon = windowIconPng();
-    if (image.loadFromData(windowIcon, "PNG"))
-        windowIconPixmap = QPixmap::fromImage(image);
-    const QByteArrayView openIcon = openIconPng();
-    if (image.loadFromData(openIcon, "PNG"))
-        openIconPixmap = QPixmap::fromImage(image);
-    const QByteArrayView findIcon = findIconPng();
-    if (image.loadFromData(findIcon, "PNG"))
-        findIconPixmap = QPixmap::fromImage(image);
+    // Stored decoded, so no picture format's decoder is looked for while the user waits (the
+    // toolkit's menu bar still reads its extension button's picture through them).
+    windowIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(windowIconRecord));
+    openIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(openIconRecord));
+    findIconPixmap = QPixmap::fromImage(decodeEmbeddedImage(findIconRecord));
 }
 
 void Form1::createWidgets()

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -35,16 +36,23 @@ constexpr qint64 ShowWindowAtProcessAgeMs = 200;
 // small index, loaded in a moment even on a busy machine, is shown loaded.
 constexpr qint64 ShowWindowAfterLoadMs = 30;
 constexpr double LoadNearItsEnd = 0.5;
+// A load that starts too late for that moment shows the window before its first step when
+// its index is this big, which no machine loads in twice that time (50 MB of 1M lines take
+// about 100 ms on six cores): the window need not wait for the load's first 30 ms.
+constexpr qint64 BigIndexBytes = qint64(32) << 20;
 
-// Whether a start-up load that began when the process was `ageAtStartMs` old (-1: unknown)
-// and has run `elapsedMs`, `fraction` done, shows the window now.
-bool startUpLoadShowsWindow(qint64 ageAtStartMs, qint64 elapsedMs, double fraction)
+// Whether a start-up load of an index of `bytes` that began when the process was
+// `ageAtStartMs` old (-1: unknown) and has run `elapsedMs`, `fraction` done, shows the window
+// now.
+bool startUpLoadShowsWindow(qint64 bytes, qint64 ageAtStartMs, qint64 elapsedMs, double fraction)
 {
     if (elapsedMs >= ShowProgressAfterMs)
         return true;
     if (ageAtStartMs < 0)
         return false;
     const bool late = ageAtStartMs + ShowWindowAfterLoadMs > ShowWindowAtProcessAgeMs;
+    if (late && bytes >= BigIndexBytes)
+        return true;
     if (!late && ageAtStartMs + elapsedMs >= ShowWindowAtProcessAgeMs)
         return true;
     if (elapsedMs < ShowWindowAfterLoadMs || fraction >= LoadNearItsEnd)
@@ -75,13 +83,15 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
     started.start();
     const bool showsWindow = window == LoadWindow::ShowWhenSlow;
     const qint64 ageAtStartMs = showsWindow ? processAgeMs() : -1;
+    const qint64 bytes = showsWindow ? QFileInfo(path).size() : 0;
     QProgressBar *bar = nullptr;
     IndexReadOptions options;
     options.progress = [&](double fraction) {
         const qint64 elapsedMs = started.elapsed();
         if (!bar) {
-            const bool due = showsWindow ? startUpLoadShowsWindow(ageAtStartMs, elapsedMs, fraction)
-                                         : elapsedMs >= ShowProgressAfterMs && isVisible();
+            const bool due = showsWindow
+                ? startUpLoadShowsWindow(bytes, ageAtStartMs, elapsedMs, fraction)
+                : elapsedMs >= ShowProgressAfterMs && isVisible();
             if (!due)
                 return;
             // The bar is in place before the window is shown, so that its first frame has it.
@@ -92,6 +102,8 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
             showDuringLoad();
         statusBar()->repaint();
     };
+    // Where the rules say so, the window is shown before the load's first step.
+    options.progress(0);
     IndexLoadResult result = loadIndexFile(path, *m_collation, *m_pool, options);
     delete bar;
     return result;

@@ -2,11 +2,13 @@
 #ifndef WINDOWPICTURES_H
 #define WINDOWPICTURES_H
 
-#include <QByteArrayView>
+#include "embeddedimage.h"
 
-// The PNG bytes of the window's three pictures, each with its exact length.
-QByteArrayView windowIconPng();
-QByteArrayView openIconPng();
-QByteArrayView findIconPng();
+// The window's three pictures, decoded from the artwork at build time: decodeEmbeddedImage
+// makes each into an image without any picture format's decoder, so that making them neither
+// looks for nor loads the toolkit's image plugins.
+extern const EmbeddedImage windowIconRecord;
+extern const EmbeddedImage openIconRecord;
+extern const EmbeddedImage findIconRecord;
 
 #endif // WINDOWPICTURES_H

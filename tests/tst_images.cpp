@@ -17,12 +17,19 @@
 #include <QImage>
 #include <QLabel>
 #include <QMimeData>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QtEndian>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#endif
 
 namespace {
 
@@ -36,11 +43,46 @@ QImage lookUp(const QString &name)
     return imageOf(MimeSourceFactory::defaultFactory()->data(name));
 }
 
-QImage decodedPng(QByteArrayView bytes)
+// A committed picture of images/artwork, as the toolkit's PNG decoder reads it.
+QImage artwork(const QString &file)
 {
-    QImage image;
-    image.loadFromData(bytes, "PNG");
-    return image.convertToFormat(QImage::Format_ARGB32);
+    QFile png(QStringLiteral(OXBROOK_SOURCE_DIR "/images/artwork/") + file);
+    if (!png.open(QIODevice::ReadOnly))
+        return {};
+    return QImage::fromData(png.readAll(), "PNG");
+}
+
+// The picture format plugins loaded into this process, by their file's path.
+QStringList loadedImagePlugins()
+{
+    QStringList paths;
+#if defined(Q_OS_WIN)
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (EnumProcessModules(GetCurrentProcess(), modules, sizeof modules, &bytes)) {
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+            wchar_t name[MAX_PATH];
+            const DWORD length = GetModuleFileNameW(modules[i], name, MAX_PATH);
+            paths.append(QDir::fromNativeSeparators(QString::fromWCharArray(name, int(length))));
+        }
+    }
+#else
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (maps.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : maps.readAll().split('\n'))
+            if (const qsizetype slash = line.indexOf('/'); slash >= 0)
+                paths.append(QString::fromLocal8Bit(line.mid(slash)));
+#endif
+    paths.removeDuplicates();
+    return paths.filter(QStringLiteral("/imageformats/"), Qt::CaseInsensitive);
+}
+
+// The window's picture made from `record`.
+const QPixmap &shownPicture(const Form1 &form, const EmbeddedImage *record)
+{
+    if (record == &windowIconRecord)
+        return form.windowIconPixmap;
+    return record == &openIconRecord ? form.openIconPixmap : form.findIconPixmap;
 }
 
 QImage argb(const QImage &image)
@@ -123,6 +165,8 @@ class TestImages : public QObject
     Q_OBJECT
 
 private slots:
+    // First: no other test has read a picture yet.
+    void windowPicturesNeedNoImagePlugin();
     void registeredBeforeMain();
     void findPictureThroughDefaultFactory();
     void monogramThroughDefaultFactory();
@@ -136,7 +180,9 @@ private slots:
     void richTextShowsCollectionPicture();
     void richTextStillLoadsOtherPictures();
     void windowPictures();
-    void embeddedBytesAreTheCommittedFiles();
+    void windowPicturesAreTheArtwork_data();
+    void windowPicturesAreTheArtwork();
+    void namedTableIsTheArtwork();
 
     void cleanup();
 };
@@ -145,6 +191,19 @@ void TestImages::cleanup()
 {
     // A failed registration test must not leave later tests without the collection.
     registerImageCollection();
+}
+
+void TestImages::windowPicturesNeedNoImagePlugin()
+{
+    // The toolkit's own widgets may read pictures through the plugins (the menu bar's
+    // extension button does), but the window's pictures are made without them.
+    for (const EmbeddedImage *record : {&windowIconRecord, &openIconRecord, &findIconRecord})
+        QVERIFY(!QPixmap::fromImage(decodeEmbeddedImage(*record)).isNull());
+    QCOMPARE(loadedImagePlugins(), QStringList());
+
+    // What is watched for: a picture read through the toolkit's decoders loads them.
+    QVERIFY(!artwork(QStringLiteral("findicon.png")).isNull());
+    QVERIFY2(!loadedImagePlugins().isEmpty(), "no picture format plugin to watch for");
 }
 
 void TestImages::registeredBeforeMain()
@@ -161,7 +220,7 @@ void TestImages::findPictureThroughDefaultFactory()
     QCOMPARE(image.size(), QSize(22, 22));
     QCOMPARE(image.depth(), 32);
     QVERIFY(image.hasAlphaChannel());
-    QCOMPARE(argb(image), decodedPng(findIconPng()));
+    QCOMPARE(argb(image), argb(artwork(QStringLiteral("findicon.png"))));
 }
 
 void TestImages::monogramThroughDefaultFactory()
@@ -363,7 +422,7 @@ void TestImages::richTextShowsCollectionPicture()
     label.setText(QStringLiteral("<img src=\"searchfind\">"));
     label.adjustSize();
     QVERIFY(label.width() >= 22 && label.height() >= 22);
-    QVERIFY(showsPicture(label.grab().toImage(), decodedPng(findIconPng())));
+    QVERIFY(showsPicture(label.grab().toImage(), artwork(QStringLiteral("findicon.png"))));
 }
 
 void TestImages::richTextStillLoadsOtherPictures()
@@ -417,20 +476,38 @@ void TestImages::windowPictures()
     QCOMPARE(argb(lookUp(QStringLiteral("searchfind"))), argb(form.findIconPixmap.toImage()));
 }
 
-void TestImages::embeddedBytesAreTheCommittedFiles()
+void TestImages::windowPicturesAreTheArtwork_data()
 {
-    const QString artwork = QStringLiteral(OXBROOK_SOURCE_DIR "/images/artwork/");
-    const QList<std::pair<QString, QByteArrayView>> pictures = {
-        {QStringLiteral("windowicon.png"), windowIconPng()},
-        {QStringLiteral("openicon.png"), openIconPng()},
-        {QStringLiteral("findicon.png"), findIconPng()},
-    };
-    for (const auto &[file, bytes] : pictures) {
-        QFile committed(artwork + file);
-        QVERIFY2(committed.open(QIODevice::ReadOnly), qPrintable(committed.fileName()));
-        QCOMPARE(QByteArray(bytes.data(), bytes.size()), committed.readAll());
-    }
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<const EmbeddedImage *>("record");
+    QTest::newRow("window icon") << QStringLiteral("windowicon.png") << &windowIconRecord;
+    QTest::newRow("Open") << QStringLiteral("openicon.png") << &openIconRecord;
+    QTest::newRow("Find") << QStringLiteral("findicon.png") << &findIconRecord;
+}
 
+void TestImages::windowPicturesAreTheArtwork()
+{
+    QFETCH(QString, file);
+    QFETCH(const EmbeddedImage *, record);
+    const QImage committed = artwork(file);
+    QVERIFY2(!committed.isNull(), qPrintable(file));
+    // The very image the PNG decoder gives, in its format: pixel for pixel, alpha included.
+    const QImage stored = decodeEmbeddedImage(*record);
+    QCOMPARE(stored.format(), committed.format());
+    QCOMPARE(stored, committed);
+    QVERIFY(!record->name);
+
+    // And so the window's, as shown.
+    const QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    const Form1 form;
+    QDir::setCurrent(previous);
+    QCOMPARE(shownPicture(form, record).toImage(), QPixmap::fromImage(committed).toImage());
+}
+
+void TestImages::namedTableIsTheArtwork()
+{
     // The table: two records in order, then the all-zero end record.
     QCOMPARE(QString::fromUtf8(embeddedImages[0].name), QStringLiteral("searchfind"));
     QCOMPARE(QString::fromUtf8(embeddedImages[1].name), QStringLiteral("icon.png"));
@@ -446,10 +523,10 @@ void TestImages::embeddedBytesAreTheCommittedFiles()
         QCOMPARE(record.pixelData[4], uchar(0x78));
         QCOMPARE(record.pixelData[5], uchar(0x9C));
     }
+    // "searchfind" is the Find picture, stored once.
+    QCOMPARE(embeddedImages[0].pixelData, findIconRecord.pixelData);
 
-    QFile monogram(artwork + QStringLiteral("icon.png"));
-    QVERIFY(monogram.open(QIODevice::ReadOnly));
-    QCOMPARE(argb(lookUp(QStringLiteral("icon.png"))), decodedPng(monogram.readAll()));
+    QCOMPARE(argb(lookUp(QStringLiteral("icon.png"))), argb(artwork(QStringLiteral("icon.png"))));
 }
 
 QTEST_MAIN(TestImages)

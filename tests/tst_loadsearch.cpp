@@ -82,6 +82,7 @@ public:
     bool shown = false;
     QString messageWhenShown;
     bool barWhenShown = false;
+    int barValueWhenShown = -1;
     bool barPaintedOnScreen = false;
 
 protected:
@@ -91,7 +92,9 @@ protected:
         if (window && event->type() == QEvent::Show && !shown) {
             shown = true;
             messageWhenShown = statusMessage(*window);
-            barWhenShown = window->statusBar()->findChild<QProgressBar *>() != nullptr;
+            const auto *const bar = window->statusBar()->findChild<QProgressBar *>();
+            barWhenShown = bar != nullptr;
+            barValueWhenShown = bar ? bar->value() : -1;
         }
         auto *const bar = qobject_cast<QProgressBar *>(watched);
         if (bar && event->type() == QEvent::Paint && bar->window()->isVisible())
@@ -114,6 +117,7 @@ private slots:
     void startUpWithoutIndex();
     void slowStartUpShowsTheWindowEarly_data();
     void slowStartUpShowsTheWindowEarly();
+    void lateStartUpShowsTheWindowBeforeABigLoad();
     void search_data();
     void search();
     void repeatedSearchDoesNotDouble();
@@ -219,6 +223,26 @@ void TestLoadSearch::slowStartUpShowsTheWindowEarly()
         window.show();
         QCOMPARE(watcher.messageWhenShown, QStringLiteral("Loaded vozevoviz_1.txt"));
     }
+    QCOMPARE(message(window), QStringLiteral("Loaded vozevoviz_1.txt"));
+    QVERIFY(!window.statusBar()->findChild<QProgressBar *>());
+}
+
+void TestLoadSearch::lateStartUpShowsTheWindowBeforeABigLoad()
+{
+    // Tens of megabytes: whatever the machine, the load outlasts the process's moment.
+    writeFile(QStringLiteral("vozevoviz_1.txt"), largeIndex(2'000'000));
+    if (processAgeMs() < 0)
+        QSKIP("the system does not tell when the process started");
+    while (processAgeMs() < OldProcessMs)
+        QTest::qWait(10);
+    StartUpWatcher watcher;
+    Form1 window;
+    // Its first frame has the bar, before the load has told of any progress.
+    QVERIFY(watcher.shown);
+    QVERIFY(watcher.barWhenShown);
+    QCOMPARE(watcher.barValueWhenShown, 0);
+    QCOMPARE(watcher.messageWhenShown, QString());
+    QVERIFY(watcher.barPaintedOnScreen);
     QCOMPARE(message(window), QStringLiteral("Loaded vozevoviz_1.txt"));
     QVERIFY(!window.statusBar()->findChild<QProgressBar *>());
 }

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Turns the committed artwork into a C++ source for the build tree:
 //   oxbrook-embed-images <output.cpp> <window icon> <Open icon> <Find icon> [name=png ...]
-// The three window pictures go in as their PNG bytes; each name=png pair becomes a record of
-// the image table, its pixels inflated from the PNG and held in qCompress form.
+// Every picture goes in decoded, as a record of its pixels in qCompress form with their size
+// and format, so that the program makes its images without any picture format's decoder: the
+// three window pictures as records of their own, each name=png pair as a record of the named
+// table. A file given twice is stored once.
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
@@ -103,6 +106,51 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+// One picture's pixels, made into a block of the output once per file.
+struct Block
+{
+    QString identifier;
+    int width = 0;
+    int height = 0;
+    qsizetype compressedSize = 0;
+};
+
+bool addBlock(const QString &path, QMap<QString, Block> &blocks, QString &source)
+{
+    if (blocks.contains(path))
+        return true;
+    QByteArray png;
+    if (!readFile(path, png) || !checkPng(path, png))
+        return false;
+    const QImage image = QImage::fromData(png, "PNG");
+    if (image.isNull())
+        return fail(QStringLiteral("cannot decode %1").arg(path));
+    const QByteArray pixels = littleEndianPixels(image);
+    const QByteArray block = qCompress(pixels);
+    if (block.size() < 6 || qFromBigEndian<quint32>(block.constData()) != quint32(pixels.size())
+        || quint8(block[4]) != 0x78 || quint8(block[5]) != 0x9C)
+        return fail(QStringLiteral("unexpected compressed form for %1").arg(path));
+    const Block made {
+        QStringLiteral("block%1").arg(blocks.size()), image.width(), image.height(), block.size()};
+    source += arrayDefinition(made.identifier, block);
+    blocks.insert(path, made);
+    std::printf("%s: %dx%d, %lld bytes of pixels in %lld compressed\n", qPrintable(path),
+        image.width(), image.height(), static_cast<long long>(pixels.size()),
+        static_cast<long long>(block.size()));
+    return true;
+}
+
+// The initialiser of a 32-bit record with alpha over `block`; `name` is a C++ expression.
+QString recordInitialiser(const Block &block, const QString &name)
+{
+    return QStringLiteral("{%1, %2, 32, %3, %4, 0, nullptr, true, %5}")
+        .arg(block.width)
+        .arg(block.height)
+        .arg(block.identifier)
+        .arg(block.compressedSize)
+        .arg(name);
+}
+
 bool generate(const QStringList &arguments, QString &source)
 {
     source
@@ -113,50 +161,30 @@ bool generate(const QStringList &arguments, QString &source)
 
     const QStringList pictureNames
         = {QStringLiteral("windowIcon"), QStringLiteral("openIcon"), QStringLiteral("findIcon")};
-    for (int i = 0; i < pictureNames.size(); ++i) {
-        QByteArray png;
-        if (!readFile(arguments[i], png) || !checkPng(arguments[i], png))
+    QMap<QString, Block> blocks;
+    for (int i = 0; i < pictureNames.size(); ++i)
+        if (!addBlock(arguments[i], blocks, source))
             return false;
-        source += arrayDefinition(pictureNames[i] + QStringLiteral("Data"), png);
-    }
 
     QString records;
     for (qsizetype i = pictureNames.size(); i < arguments.size(); ++i) {
         const qsizetype split = arguments[i].indexOf(QLatin1Char('='));
         if (split <= 0)
             return fail(QStringLiteral("expected name=png, got %1").arg(arguments[i]));
-        const QString name = arguments[i].left(split);
         const QString path = arguments[i].mid(split + 1);
-        QByteArray png;
-        if (!readFile(path, png) || !checkPng(path, png))
+        if (!addBlock(path, blocks, source))
             return false;
-        const QImage image = QImage::fromData(png, "PNG");
-        if (image.isNull())
-            return fail(QStringLiteral("cannot decode %1").arg(path));
-        const QByteArray pixels = littleEndianPixels(image);
-        const QByteArray block = qCompress(pixels);
-        if (block.size() < 6 || qFromBigEndian<quint32>(block.constData()) != quint32(pixels.size())
-            || quint8(block[4]) != 0x78 || quint8(block[5]) != 0x9C)
-            return fail(QStringLiteral("unexpected compressed form for %1").arg(path));
-        const QString identifier = QStringLiteral("block%1").arg(i - pictureNames.size());
-        source += arrayDefinition(identifier, block);
-        records += QStringLiteral("    {%1, %2, 32, %3, %4, 0, nullptr, true, %5},\n")
-                       .arg(image.width())
-                       .arg(image.height())
-                       .arg(identifier)
-                       .arg(block.size())
-                       .arg(quoted(name));
-        std::printf("%s: %dx%d, %lld bytes of pixels in %lld compressed\n", qPrintable(name),
-            image.width(), image.height(), static_cast<long long>(pixels.size()),
-            static_cast<long long>(block.size()));
+        records += QStringLiteral("    ")
+            + recordInitialiser(blocks[path], quoted(arguments[i].left(split)))
+            + QStringLiteral(",\n");
     }
 
     source += QStringLiteral("} // namespace\n\n");
-    for (const QString &picture : pictureNames)
-        source += QStringLiteral("QByteArrayView %1Png()\n{\n"
-                                 "    return QByteArrayView(%1Data, sizeof %1Data);\n}\n\n")
-                      .arg(picture);
-    source += QStringLiteral("const EmbeddedImage embeddedImages[] = {\n") + records
+    for (int i = 0; i < pictureNames.size(); ++i)
+        source += QStringLiteral("const EmbeddedImage %1Record = %2;\n")
+                      .arg(pictureNames[i],
+                          recordInitialiser(blocks[arguments[i]], QStringLiteral("nullptr")));
+    source += QStringLiteral("\nconst EmbeddedImage embeddedImages[] = {\n") + records
         + QStringLiteral("    {0, 0, 0, nullptr, 0, 0, nullptr, false, nullptr},\n};\n");
     return true;
 }

@@ -12,4 +12,14 @@ inline void prefetch(const void *address)
 #endif
 }
 
+// As prefetch(), for memory about to be written rather than read.
+inline void prefetchForWrite(void *address)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(address, 1);
+#else
+    (void)address;
+#endif
+}
+
 #endif // PREFETCH_H

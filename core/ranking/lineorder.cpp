@@ -19,22 +19,31 @@ template<typename T> void accumulateStarts(std::vector<T> &starts)
         starts[k] += starts[k - 1];
 }
 
-// Slices of the sorted texts that begin where a group begins, then the end.
-std::vector<qsizetype> groupAlignedSlices(const SortedTexts &sorted, WorkerPool &pool)
+// How many groups a piece of the order holds, as a power of two, so that a text's piece is
+// its rank shifted: enough pieces to keep the pool busy, none very small.
+int pieceShift(qsizetype groups, const WorkerPool &pool)
 {
-    const Slices even(sorted.size(), pool);
-    std::vector<qsizetype> begins {0};
-    for (size_t k = 1; k < even.count(); ++k) {
-        qsizetype at = std::max(even.begin(k), begins.back());
-        while (at < sorted.size() && !sorted.groupStart[size_t(at)])
-            ++at;
-        begins.push_back(at);
-    }
-    begins.push_back(sorted.size());
-    return begins;
+    int shift = 12;
+    while ((groups >> shift) >= qsizetype(pool.threadCount()) * 4)
+        ++shift;
+    return shift;
 }
 
-// Writes the lines of one slice of groups in their order.
+// How many groups begin before each slice of the sorted texts, then in all.
+std::vector<quint32> groupsBefore(const SortedTexts &sorted, const Slices &slices, WorkerPool &pool)
+{
+    std::vector<quint32> firstRank(slices.count() + 1, 0);
+    pool.run(slices.count(), [&](size_t k) {
+        quint32 starts = 0;
+        for (qsizetype i = slices.begin(k); i < slices.end(k); ++i)
+            starts += sorted.groupStart[size_t(i)];
+        firstRank[k + 1] = starts;
+    });
+    accumulateStarts(firstRank);
+    return firstRank;
+}
+
+// Writes the lines of one piece of groups in their order.
 class GroupLines
 {
 public:
@@ -141,18 +150,18 @@ private:
 
 } // namespace
 
-UnitArray<quint32> lineRanks(
+LineRanks lineRanks(
     const SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
 {
     const Slices slices(sorted.size(), pool);
-    std::vector<quint32> firstRank(slices.count() + 1, 0);
-    pool.run(slices.count(), [&](size_t k) {
-        quint32 starts = 0;
-        for (qsizetype i = slices.begin(k); i < slices.end(k); ++i)
-            starts += sorted.groupStart[size_t(i)];
-        firstRank[k + 1] = starts;
-    });
-    accumulateStarts(firstRank);
+    const std::vector<quint32> firstRank = groupsBefore(sorted, slices, pool);
+    const qsizetype groups = sorted.size() == 0 ? 0 : qsizetype(firstRank.back()) + 1;
+    const int shift = pieceShift(groups, pool);
+    const quint32 inPiece = (quint32(1) << shift) - 1;
+    const size_t pieceCount = size_t((groups + inPiece) >> shift);
+    LineRanks result;
+    std::vector<qsizetype> &begins = result.pieces.begins;
+    begins.assign(pieceCount + 1, sorted.size());
     // Texts in order lie all over the file. Each one's rank is written where the text
     // stands, and then spread over its lines in file order: one write at random for each
     // text, instead of a read of where its lines are and a write there.
@@ -162,45 +171,48 @@ UnitArray<quint32> lineRanks(
         const qsizetype end = slices.end(k);
         for (qsizetype i = slices.begin(k); i < end; ++i) {
             if (i + Ahead < end)
-                prefetch(textRanks.data() + sorted.order[size_t(i + Ahead)]);
-            rank += sorted.groupStart[size_t(i)];
+                prefetchForWrite(textRanks.data() + sorted.order[size_t(i + Ahead)]);
+            const quint8 groupStarts = sorted.groupStart[size_t(i)];
+            rank += groupStarts;
             textRanks[sorted.order[size_t(i)]] = rank;
+            if ((groupStarts || i == 0) && (rank & inPiece) == 0)
+                begins[rank >> shift] = i;
         }
     });
-    UnitArray<quint32> ranks(static_cast<size_t>(lineCount));
+    // Each piece's lines are counted here, in file order, rather than read at random
+    // through the order by columnOrder.
+    result.ofLine = UnitArray<quint32>(static_cast<size_t>(lineCount));
+    std::vector<std::vector<qsizetype>> linesOfPiece(slices.count());
     pool.run(slices.count(), [&](size_t k) {
+        std::vector<qsizetype> lines(pieceCount, 0);
         for (qsizetype text = slices.begin(k); text < slices.end(k); ++text) {
-            std::fill(ranks.begin() + texts.firstLine(text), ranks.begin() + texts.endLine(text),
-                textRanks[size_t(text)]);
+            const quint32 rank = textRanks[size_t(text)];
+            std::fill(result.ofLine.begin() + texts.firstLine(text),
+                result.ofLine.begin() + texts.endLine(text), rank);
+            lines[rank >> shift] += texts.endLine(text) - texts.firstLine(text);
         }
+        linesOfPiece[k] = std::move(lines);
     });
-    return ranks;
+    std::vector<qsizetype> &firstLines = result.pieces.firstLines;
+    firstLines.assign(pieceCount + 1, 0);
+    for (const std::vector<qsizetype> &lines : linesOfPiece) {
+        for (size_t p = 0; p < pieceCount; ++p)
+            firstLines[p + 1] += lines[p];
+    }
+    accumulateStarts(firstLines);
+    return result;
 }
 
 UnitArray<quint32> columnOrder(const SortedTexts &sorted, const ColumnTexts &texts,
-    const UnitArray<quint32> &otherRanks, qsizetype lineCount, WorkerPool &pool,
-    UnitArray<quint32> reuse)
+    const OrderPieces &pieces, const UnitArray<quint32> &otherRanks, qsizetype lineCount,
+    WorkerPool &pool, UnitArray<quint32> reuse)
 {
     UnitArray<quint32> order = std::move(reuse);
     if (order.size() != size_t(lineCount))
         order = UnitArray<quint32>(static_cast<size_t>(lineCount));
-    const std::vector<qsizetype> begins = groupAlignedSlices(sorted, pool);
-    const size_t slices = begins.size() - 1;
-    std::vector<qsizetype> firstLine(slices + 1, 0);
-    pool.run(slices, [&](size_t k) {
-        qsizetype lines = 0;
-        for (qsizetype i = begins[k]; i < begins[k + 1]; ++i) {
-            if (i + Ahead < begins[k + 1])
-                prefetch(texts.runStarts.data() + sorted.order[size_t(i + Ahead)]);
-            const qsizetype text = sorted.order[size_t(i)];
-            lines += texts.endLine(text) - texts.firstLine(text);
-        }
-        firstLine[k + 1] = lines;
-    });
-    accumulateStarts(firstLine);
-    pool.run(slices, [&](size_t k) {
+    pool.run(pieces.begins.size() - 1, [&](size_t p) {
         GroupLines(sorted, texts, otherRanks)
-            .write(begins[k], begins[k + 1], order.data() + firstLine[k]);
+            .write(pieces.begins[p], pieces.begins[p + 1], order.data() + pieces.firstLines[p]);
     });
     return order;
 }

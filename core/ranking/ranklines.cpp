@@ -51,7 +51,7 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         steps->collectMs = lap("collect");
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
-    UnitArray<quint32> ranks[LineStore::ColumnCount];
+    LineRanks ranks[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         sorted[column] = ranker.sort(texts[column]);
         texts[column].spans.reset();
@@ -68,11 +68,11 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     for (int column = 0; column < LineStore::ColumnCount; ++column) {
         const int other = 1 - column;
         LineStoreWriter::setOrder(store, LineStore::Column(column),
-            columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool,
-                std::move(doneWith)));
+            columnOrder(sorted[column], texts[column], ranks[column].pieces, ranks[other].ofLine,
+                store.size(), pool, std::move(doneWith)));
         sorted[column] = SortedTexts();
         texts[column] = ColumnTexts();
-        doneWith = std::move(ranks[other]);
+        doneWith = std::move(ranks[other].ofLine);
         if (steps)
             steps->orderMs[column] = lap(ofColumn("column_order", column));
         report(0.9 + 0.1 * column);

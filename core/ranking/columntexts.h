@@ -33,10 +33,13 @@ struct SpanBase
     qsizetype base;
 };
 
-// The texts of one column: one for each run of neighbouring lines that share it.
+// The texts of one column: one for each run of neighbouring lines that share it. Where
+// each run starts is first kept as one bit a line, and spelt out as line numbers in
+// runStarts only once the sort, the last to read the spans, is done (findRunStarts).
 struct ColumnTexts
 {
     UnitArray<FieldSpan> spans;
+    UnitArray<quint64> runBits; // bit line % 64 of word line / 64: a run starts there
     UnitArray<quint32> runStarts; // the first line of each text's run, then the line count
     UnitArray<quint8> plain; // 1 where every unit orders without the collator (if asked)
     std::vector<SpanBase> bases; // none while the store's text fits in 4G units
@@ -57,6 +60,10 @@ using ColumnsTexts = std::array<ColumnTexts, LineStore::ColumnCount>;
 template<typename Char>
 ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool);
+
+// Writes where each text's run starts, from its bits, over the spans, which it drops:
+// their pages are already the process's. Called once the texts are sorted.
+void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Reads the units of a column's texts, from any thread: it holds no state that changes.
 template<typename Char> class ColumnReader

@@ -52,15 +52,18 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     UnitArray<quint32> ranks[LineStore::ColumnCount];
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+    // The column of more texts is sorted first, while the other's tables are all that is
+    // held beside its own: the second sort has the first's results to keep.
+    const int first = texts[1].count > texts[0].count ? 1 : 0;
+    for (const int column : {first, 1 - first}) {
         sorted[column] = ranker.sort(texts[column]);
-        texts[column].spans.reset();
+        findRunStarts(texts[column], store.size(), pool);
         if (steps)
             steps->sortMs[column] = lap(ofColumn("sort", column));
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
         if (steps)
             steps->ranksMs[column] = lap(ofColumn("line_ranks", column));
-        report(0.4 + 0.4 * column);
+        report(column == first ? 0.4 : 0.8);
     }
     // The first order's table of the other column's ranks, done with, holds the second
     // order: fresh memory costs a page fault for every page.

@@ -3,6 +3,7 @@
 #include "columntexts_testing.h"
 
 #include "fields.h"
+#include "letterruns.h"
 #include "parallel.h"
 #include "workerpool.h"
 
@@ -85,7 +86,11 @@ public:
                         found.bases[size_t(column)].push_back({ofSlice, base});
                     }
                     const FieldSpan span {quint32(position - base), length};
-                    record(m_texts[size_t(column)], size_t(first + ofSlice), span, text,
+                    // A field cut at its start has its letter read from the line.
+                    const quint8 letter = begin == bounds.begin(column)
+                        ? LetterRuns::quickLetter(text, length)
+                        : LetterRuns::OtherLetters;
+                    record(m_texts[size_t(column)], size_t(first + ofSlice), span, letter, text,
                         found.widest[size_t(column)]);
                 }
                 if (wordEnds) {
@@ -98,10 +103,11 @@ public:
     }
 
 private:
-    void record(
-        ColumnTexts &into, size_t at, FieldSpan span, const Char *text, char16_t &widest) const
+    void record(ColumnTexts &into, size_t at, FieldSpan span, quint8 letter, const Char *text,
+        char16_t &widest) const
     {
         into.spans[at] = span;
+        into.letters[at] = letter;
         if (m_flagPlain) {
             quint8 plain = 1;
             for (quint32 i = 0; i < span.length; ++i) {
@@ -128,6 +134,7 @@ ColumnTexts tablesFor(qsizetype count, bool flagPlain)
     ColumnTexts texts;
     texts.count = count;
     texts.spans = UnitArray<FieldSpan>(size_t(count));
+    texts.letters = UnitArray<quint8>(size_t(count));
     if (flagPlain)
         texts.plain = UnitArray<quint8>(size_t(count));
     return texts;
@@ -153,6 +160,7 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
                 to.begin() + destination[k]);
         };
         move(spread.spans, packed.spans);
+        move(spread.letters, packed.letters);
         if (flagPlain)
             move(spread.plain, packed.plain);
     });
@@ -227,6 +235,20 @@ void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
     });
     texts.runStarts[size_t(texts.count)] = quint32(lineCount);
     texts.runBits.reset();
+}
+
+UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
+{
+    UnitArray<quint8> letters(static_cast<size_t>(lineCount));
+    const Slices slices(texts.count, pool);
+    pool.run(slices.count(), [&](size_t k) {
+        for (qsizetype text = slices.begin(k); text < slices.end(k); ++text) {
+            std::fill(letters.begin() + texts.firstLine(text),
+                letters.begin() + texts.endLine(text), texts.letters[size_t(text)]);
+        }
+    });
+    texts.letters.reset();
+    return letters;
 }
 
 } // namespace ranking

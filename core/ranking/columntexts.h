@@ -42,6 +42,7 @@ struct ColumnTexts
     UnitArray<quint64> runBits; // bit line % 64 of word line / 64: a run starts there
     UnitArray<quint32> runStarts; // the first line of each text's run, then the line count
     UnitArray<quint8> plain; // 1 where every unit orders without the collator (if asked)
+    UnitArray<quint8> letters; // each text's LetterRuns::quickLetter
     std::vector<SpanBase> bases; // none while the store's text fits in 4G units
     qsizetype count = 0;
     char16_t widest = 0; // the widest unit, when plain is not asked for
@@ -64,6 +65,9 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
 // Writes where each text's run starts, from its bits, over the spans, which it drops:
 // their pages are already the process's. Called once the texts are sorted.
 void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
+
+// Every line's letter, in file order, from its text's; drops the texts' letters.
+UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Reads the units of a column's texts, from any thread: it holds no state that changes.
 template<typename Char> class ColumnReader

@@ -4,6 +4,7 @@
 #include "collation.h"
 #include "columnranker.h"
 #include "columntexts.h"
+#include "letterruns.h"
 #include "lineorder.h"
 #include "linestore.h"
 #include "linestorewriter.h"
@@ -74,10 +75,16 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
             columnOrder(sorted[column], texts[column], ranks[other], store.size(), pool,
                 std::move(doneWith)));
         sorted[column] = SortedTexts();
-        texts[column] = ColumnTexts();
         doneWith = std::move(ranks[other]);
         if (steps)
             steps->orderMs[column] = lap(ofColumn("column_order", column));
+        // The letters were read with the texts: the order's runs need no second look at them.
+        const UnitArray<quint8> letters = lineLetters(texts[column], store.size(), pool);
+        texts[column] = ColumnTexts();
+        LineStoreWriter::setLetterRuns(
+            store, LineStore::Column(column), LetterRuns(store, column, letters, pool));
+        if (steps)
+            steps->letterRunsMs[column] = lap(ofColumn("letter_runs", column));
         report(0.9 + 0.1 * column);
     }
 }

@@ -28,7 +28,13 @@ struct SliceTexts
     std::array<char16_t, Columns> widest {};
     // Where the texts' offsets start to count from another base, as texts of the slice.
     std::array<std::vector<SpanBase>, Columns> bases;
+    // Where the texts' letters change, as texts of the slice, unless too often.
+    std::array<std::vector<LetterChange>, Columns> letterChanges;
+    std::array<bool, Columns> lettersChangeOften {};
 };
+
+// Letters kept as changes take no more than a byte for this many lines.
+constexpr qsizetype LinesPerLetterChange = 64;
 
 // Where one column's texts of the slice are being collected.
 template<typename Char> struct ColumnCursor
@@ -36,6 +42,7 @@ template<typename Char> struct ColumnCursor
     const Char *previous = nullptr;
     quint32 previousLength = 0;
     qsizetype base = -1;
+    int letter = -1;
     quint64 runBits = 0;
 };
 
@@ -90,6 +97,9 @@ public:
                     const quint8 letter = begin == bounds.begin(column)
                         ? LetterRuns::quickLetter(text, length)
                         : LetterRuns::OtherLetters;
+                    if (letter != cursor.letter)
+                        noteLetterChange(found, column, {ofSlice, letter}, end - first);
+                    cursor.letter = letter;
                     record(m_texts[size_t(column)], size_t(first + ofSlice), span, letter, text,
                         found.widest[size_t(column)]);
                 }
@@ -103,6 +113,20 @@ public:
     }
 
 private:
+    static void noteLetterChange(
+        SliceTexts &found, int column, LetterChange change, qsizetype sliceLines)
+    {
+        std::vector<LetterChange> &changes = found.letterChanges[size_t(column)];
+        if (found.lettersChangeOften[size_t(column)])
+            return;
+        if (qsizetype(changes.size()) > sliceLines / LinesPerLetterChange) {
+            found.lettersChangeOften[size_t(column)] = true;
+            changes = {};
+            return;
+        }
+        changes.push_back(change);
+    }
+
     void record(ColumnTexts &into, size_t at, FieldSpan span, quint8 letter, const Char *text,
         char16_t &widest) const
     {
@@ -129,12 +153,13 @@ private:
     std::array<quint8, 256> m_plainUnit {};
 };
 
-ColumnTexts tablesFor(qsizetype count, bool flagPlain)
+ColumnTexts tablesFor(qsizetype count, bool flagPlain, bool letterTable)
 {
     ColumnTexts texts;
     texts.count = count;
     texts.spans = UnitArray<FieldSpan>(size_t(count));
-    texts.letters = UnitArray<quint8>(size_t(count));
+    if (letterTable)
+        texts.letters = UnitArray<quint8>(size_t(count));
     if (flagPlain)
         texts.plain = UnitArray<quint8>(size_t(count));
     return texts;
@@ -150,7 +175,9 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
         destination[k + 1] = destination[k] + found[k].count[size_t(column)];
         spread.widest = std::max(spread.widest, found[k].widest[size_t(column)]);
     }
-    ColumnTexts packed = tablesFor(destination.back(), flagPlain);
+    const bool letterTable = std::any_of(found.begin(), found.end(),
+        [&](const SliceTexts &slice) { return slice.lettersChangeOften[size_t(column)]; });
+    ColumnTexts packed = tablesFor(destination.back(), flagPlain, letterTable);
     packed.widest = spread.widest;
     packed.runBits = std::move(spread.runBits);
     pool.run(slices.count(), [&](size_t k) {
@@ -160,17 +187,24 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
                 to.begin() + destination[k]);
         };
         move(spread.spans, packed.spans);
-        move(spread.letters, packed.letters);
+        if (letterTable)
+            move(spread.letters, packed.letters);
         if (flagPlain)
             move(spread.plain, packed.plain);
     });
     // Only the changes of base count; while the text fits in a block there are none.
     qsizetype base = 0;
+    int letter = -1;
     for (size_t k = 0; k < slices.count(); ++k) {
         for (const SpanBase &from : found[k].bases[size_t(column)]) {
             if (from.base != base)
                 packed.bases.push_back({destination[k] + from.firstText, from.base});
             base = from.base;
+        }
+        for (const LetterChange &change : found[k].letterChanges[size_t(column)]) {
+            if (!letterTable && change.letter != letter)
+                packed.letterChanges.push_back({destination[k] + change.firstText, change.letter});
+            letter = change.letter;
         }
     }
     spread = std::move(packed);
@@ -195,7 +229,7 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const bool flagPlain = primaryRanks != nullptr;
     ColumnsTexts texts;
     for (ColumnTexts &column : texts) {
-        column = tablesFor(lines, flagPlain);
+        column = tablesFor(lines, flagPlain, true);
         column.runBits = UnitArray<quint64>(size_t(lines + 63) / 64);
     }
     const SliceCollector<Char> collector(store, units, primaryRanks, texts);
@@ -241,13 +275,22 @@ UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPoo
 {
     UnitArray<quint8> letters(static_cast<size_t>(lineCount));
     const Slices slices(texts.count, pool);
+    const std::vector<LetterChange> &changes = texts.letterChanges;
     pool.run(slices.count(), [&](size_t k) {
+        // Past the change that holds for the slice's first text, where there are changes.
+        auto next = std::upper_bound(changes.begin(), changes.end(), slices.begin(k),
+            [](qsizetype text, const LetterChange &at) { return text < at.firstText; });
         for (qsizetype text = slices.begin(k); text < slices.end(k); ++text) {
+            while (next != changes.end() && next->firstText <= text)
+                ++next;
+            const quint8 letter
+                = texts.letters.empty() ? std::prev(next)->letter : texts.letters[size_t(text)];
             std::fill(letters.begin() + texts.firstLine(text),
-                letters.begin() + texts.endLine(text), texts.letters[size_t(text)]);
+                letters.begin() + texts.endLine(text), letter);
         }
     });
     texts.letters.reset();
+    texts.letterChanges = {};
     return letters;
 }
 

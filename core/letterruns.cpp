@@ -25,6 +25,9 @@ constexpr qsizetype LettersAhead = 32;
 
 quint16 foldedUnit(char16_t unit)
 {
+    // ASCII folds A to Z alone; the ranking asks this of every text it reads.
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? quint16(unit + (u'a' - u'A')) : quint16(unit);
     return QChar::isSurrogate(unit) ? unit : quint16(QChar::toCaseFolded(unit));
 }
 

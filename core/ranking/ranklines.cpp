@@ -21,6 +21,37 @@ namespace {
 
 using namespace ranking;
 
+// Times the steps of one ranking for whoever measures them.
+class StepClock
+{
+public:
+    explicit StepClock(RankStepTimes *steps)
+        : m_steps(steps)
+    {
+        if (steps)
+            m_clock.start();
+    }
+
+    // The milliseconds since the step before `step` ended; called only with steps.
+    double lap(const std::string &step)
+    {
+        const double ms = double(m_clock.nsecsElapsed()) / 1e6;
+        if (m_steps->stepEnded)
+            m_steps->stepEnded(step);
+        m_clock.start();
+        return ms;
+    }
+
+private:
+    RankStepTimes *const m_steps;
+    QElapsedTimer m_clock;
+};
+
+std::string ofColumn(const char *step, int column)
+{
+    return step + ("_col" + std::to_string(column));
+}
+
 // Collects the texts, sorts each column's, gives every line its rank in each column, then
 // orders each column's lines, dropping each table as soon as the rest is done with it.
 template<typename Char>
@@ -31,19 +62,8 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         if (progress)
             progress(fraction);
     };
-    QElapsedTimer clock;
-    if (steps)
-        clock.start();
-    // The milliseconds since the step before `step` ended; read only with `steps`.
-    const auto lap = [&](const std::string &step) {
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (steps->stepEnded)
-            steps->stepEnded(step);
-        clock.start();
-        return ms;
-    };
-    const auto ofColumn
-        = [](const char *step, int column) { return step + ("_col" + std::to_string(column)); };
+    StepClock clock(steps);
+    const auto lap = [&](const std::string &step) { return clock.lap(step); };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
     const ColumnRanker<Char> ranker(units, collation, pool);

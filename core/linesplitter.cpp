@@ -69,20 +69,27 @@ private:
     const qsizetype m_size;
 };
 
+// A piece keeps the starts of its lines as it finds them while they take no more than a
+// quarter of its text's bytes; one of shorter lines reads its text again to write them.
+constexpr qsizetype UnitsPerKeptStart = 16;
+
 struct Piece
 {
     qsizetype firstStart = 0;
     qsizetype end = 0;
     qsizetype lineCount = 0;
     qsizetype firstLine = 0;
+    std::vector<quint32> starts; // the low 32 bits of its lines' starts, while kept
+    bool startsKept = true;
     std::vector<std::pair<qsizetype, qsizetype>> comments;
     std::vector<LineStoreWriter::Segment> segments; // where the high bits of the starts change
 };
 
-// Each piece counts the lines that start in it, on its own thread: neighbouring pieces
-// share cache lines. Returns the pieces with their first line numbers filled in.
+// Each piece finds the lines that start in it, on its own thread: neighbouring pieces
+// share cache lines. It notes where the high bits of their starts change and where its
+// comment lines are. Returns the pieces with their first line numbers filled in.
 template<typename Char>
-std::vector<Piece> countLines(const Splitter<Char> &splitter, qsizetype size, qsizetype grain,
+std::vector<Piece> findLines(const Splitter<Char> &splitter, qsizetype size, qsizetype grain,
     WorkerPool &pool, qsizetype &lineCount)
 {
     const qsizetype pieceCount = std::max<qsizetype>(1, (size + grain - 1) / grain);
@@ -92,33 +99,8 @@ std::vector<Piece> countLines(const Splitter<Char> &splitter, qsizetype size, qs
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
         piece.firstStart = splitter.firstStartFrom(from, piece.end);
-        qsizetype lines = 0;
-        splitter.forEachLine(
-            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
-                if (end > start && !comment)
-                    ++lines;
-            });
-        piece.lineCount = lines;
-    });
-    lineCount = 0;
-    for (Piece &piece : pieces) {
-        piece.firstLine = lineCount;
-        lineCount += piece.lineCount;
-    }
-    return pieces;
-}
-
-// Writes the low 32 bits of each line's start; each piece notes where the high bits change
-// and where its comment lines are.
-template<typename Char>
-void writeStarts(
-    const Splitter<Char> &splitter, std::vector<Piece> &pieces, WorkerPool &pool, quint32 *starts)
-{
-    pool.run(pieces.size(), [&](size_t k) {
-        Piece &piece = pieces[k];
-        quint32 *out = starts + piece.firstLine;
+        const size_t mostKept = size_t((piece.end - from) / UnitsPerKeptStart + 64);
         qsizetype high = -1;
-        qsizetype line = piece.firstLine;
         splitter.forEachLine(
             piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
                 if (comment) {
@@ -129,10 +111,44 @@ void writeStarts(
                     return;
                 if ((start >> 32) != high) {
                     high = start >> 32;
-                    piece.segments.push_back({line, high << 32});
+                    piece.segments.push_back({piece.lineCount, high << 32});
                 }
-                *out++ = quint32(start);
-                ++line;
+                if (piece.startsKept && piece.starts.size() == mostKept) {
+                    piece.startsKept = false;
+                    piece.starts = {};
+                }
+                if (piece.startsKept)
+                    piece.starts.push_back(quint32(start));
+                ++piece.lineCount;
+            });
+    });
+    lineCount = 0;
+    for (Piece &piece : pieces) {
+        piece.firstLine = lineCount;
+        for (LineStoreWriter::Segment &segment : piece.segments)
+            segment.firstLine += lineCount;
+        lineCount += piece.lineCount;
+    }
+    return pieces;
+}
+
+// Writes the low 32 bits of each line's start, from what each piece kept or from its text.
+template<typename Char>
+void writeStarts(
+    const Splitter<Char> &splitter, std::vector<Piece> &pieces, WorkerPool &pool, quint32 *starts)
+{
+    pool.run(pieces.size(), [&](size_t k) {
+        Piece &piece = pieces[k];
+        quint32 *out = starts + piece.firstLine;
+        if (piece.startsKept) {
+            std::copy(piece.starts.begin(), piece.starts.end(), out);
+            piece.starts = {};
+            return;
+        }
+        splitter.forEachLine(
+            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
+                if (!comment && end > start)
+                    *out++ = quint32(start);
             });
     });
 }
@@ -161,7 +177,7 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
     const Splitter<Char> splitter(text, size);
     qsizetype lineCount = 0;
     std::vector<Piece> pieces
-        = countLines(splitter, size, std::max<qsizetype>(grain, 1), pool, lineCount);
+        = findLines(splitter, size, std::max<qsizetype>(grain, 1), pool, lineCount);
     if (!admit(lineCount))
         return false;
 

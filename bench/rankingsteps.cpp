@@ -32,7 +32,9 @@ void addSteps(std::map<std::string, std::vector<double>> &figures, const RankSte
         figures["rank_sort" + suffix].push_back(steps.sortMs[column]);
         figures["rank_line_ranks" + suffix].push_back(steps.ranksMs[column]);
         figures["rank_column_order" + suffix].push_back(steps.orderMs[column]);
-        total += steps.sortMs[column] + steps.ranksMs[column] + steps.orderMs[column];
+        figures["rank_letter_runs" + suffix].push_back(steps.letterRunsMs[column]);
+        total += steps.sortMs[column] + steps.ranksMs[column] + steps.orderMs[column]
+            + steps.letterRunsMs[column];
     }
     figures["rank_total_ms"].push_back(total);
 }

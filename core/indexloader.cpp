@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "indexloader.h"
 
-#include "letterruns.h"
-#include "linestorewriter.h"
 #include "memorypolicy.h"
 #include "ranking/ranklines.h"
 #include "workerpool.h"
@@ -29,14 +27,6 @@ LineStorePtr shared(std::unique_ptr<LineStore> lines)
     });
 }
 
-// Type-ahead finds the rows that start with a letter through these.
-void addLetterRuns(LineStore &lines, WorkerPool &pool)
-{
-    for (int column = 0; column < LineStore::ColumnCount; ++column)
-        LineStoreWriter::setLetterRuns(
-            lines, LineStore::Column(column), LetterRuns(lines, column, pool));
-}
-
 template<typename Read>
 IndexLoadResult readAndRank(
     const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
@@ -61,7 +51,6 @@ IndexLoadResult readAndRank(
             return {nullptr, result.error};
         rankLines(*result.lines, collation, pool,
             [&](double fraction) { report(ReadShare + fraction * (1 - ReadShare)); });
-        addLetterRuns(*result.lines, pool);
         return {shared(std::move(result.lines)), IndexReadError::None};
     } catch (const std::bad_alloc &) {
         // The load fails as a whole; whatever was loaded before stays as it was.

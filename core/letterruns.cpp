@@ -25,6 +25,9 @@ constexpr qsizetype LettersAhead = 32;
 
 quint16 foldedUnit(char16_t unit)
 {
+    // ASCII folds A to Z alone; the ranking asks this of every text it reads.
+    if (unit < 0x80)
+        return unit >= u'A' && unit <= u'Z' ? quint16(unit + (u'a' - u'A')) : quint16(unit);
     return QChar::isSurrogate(unit) ? unit : quint16(QChar::toCaseFolded(unit));
 }
 
@@ -65,23 +68,6 @@ quint16 letterOfLine(const LineStore &lines, qsizetype line, int column)
     });
 }
 
-// Every line's letter in `column` where it is below OtherLetters, read in file order: the
-// text is read front to back, and the order's pass then reads a byte a line at random,
-// and the text only for the few other letters.
-constexpr quint8 OtherLetters = 0xFF;
-
-UnitArray<quint8> lettersInFileOrder(const LineStore &lines, int column, WorkerPool &pool)
-{
-    UnitArray<quint8> letters(size_t(lines.size()));
-    pool.forRanges(size_t(lines.size()), size_t(LinesPerPiece), [&](size_t first, size_t last) {
-        for (size_t line = first; line < last; ++line) {
-            const quint16 letter = letterOfLine(lines, qsizetype(line), column);
-            letters[line] = quint8(std::min<quint16>(letter, OtherLetters));
-        }
-    });
-    return letters;
-}
-
 // The runs of the order's positions [first, last), or false when there are more than
 // `most`.
 bool runsIn(const LineStore &lines, int column, const quint8 *letters, qsizetype first,
@@ -92,8 +78,9 @@ bool runsIn(const LineStore &lines, int column, const quint8 *letters, qsizetype
         if (at + LettersAhead < last)
             prefetch(letters + order[at + LettersAhead]);
         const quint32 line = order[at];
-        const quint16 letter
-            = letters[line] == OtherLetters ? letterOfLine(lines, line, column) : letters[line];
+        const quint16 letter = letters[line] == LetterRuns::OtherLetters
+            ? letterOfLine(lines, line, column)
+            : letters[line];
         if (runs.empty() || runs.back().letter != letter) {
             if (qsizetype(runs.size()) == most)
                 return false;
@@ -121,10 +108,10 @@ quint16 LetterRuns::letterOf(const char16_t *units, qsizetype length)
     return length == 0 ? EmptyText : foldedUnit(units[0]);
 }
 
-LetterRuns::LetterRuns(const LineStore &lines, int column, WorkerPool &pool)
+LetterRuns::LetterRuns(
+    const LineStore &lines, int column, const UnitArray<quint8> &letters, WorkerPool &pool)
 {
     const qsizetype total = lines.size();
-    const UnitArray<quint8> letters = lettersInFileOrder(lines, column, pool);
     const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
     const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
     std::vector<std::vector<Run>> runs(pieces);

@@ -2,6 +2,8 @@
 #ifndef LETTERRUNS_H
 #define LETTERRUNS_H
 
+#include "unitarray.h"
+
 #include <QtGlobal>
 
 #include <unordered_map>
@@ -22,9 +24,22 @@ public:
     static quint16 letterOf(const uchar *units, qsizetype length);
     static quint16 letterOf(const char16_t *units, qsizetype length);
 
+    // A text's letter in a byte, as the ranking keeps it for each text it reads: the letter
+    // where its first unit alone tells it, else OtherLetters, and its units are read again.
+    static constexpr quint8 OtherLetters = 0xFF;
+    template<typename Char> static quint8 quickLetter(const Char *units, qsizetype length)
+    {
+        if (length == 0 || units[0] >= 0x80)
+            return length == 0 ? quint8(EmptyText) : OtherLetters;
+        return quint8(letterOf(units, 1));
+    }
+
     // No table: an order whose letters change too often to be worth one.
     LetterRuns() = default;
-    LetterRuns(const LineStore &lines, int column, WorkerPool &pool);
+    // From the column's order in `lines` and each line's letter in file order, as
+    // quickLetter gives it.
+    LetterRuns(
+        const LineStore &lines, int column, const UnitArray<quint8> &letters, WorkerPool &pool);
 
     bool isValid() const { return !m_starts.empty(); }
     qsizetype runCount() const { return qsizetype(m_letters.size()); }

@@ -69,56 +69,51 @@ private:
     const qsizetype m_size;
 };
 
+// A piece keeps the starts of its lines as it finds them while they take no more than a
+// quarter of its text's bytes; one of shorter lines reads its text again to write them.
+constexpr qsizetype UnitsPerKeptStart = 16;
+
 struct Piece
 {
     qsizetype firstStart = 0;
     qsizetype end = 0;
     qsizetype lineCount = 0;
     qsizetype firstLine = 0;
+    quint32 *kept = nullptr; // the low 32 bits of its lines' starts, while they fit
+    bool startsKept = true;
     std::vector<std::pair<qsizetype, qsizetype>> comments;
     std::vector<LineStoreWriter::Segment> segments; // where the high bits of the starts change
 };
 
-// Each piece counts the lines that start in it, on its own thread: neighbouring pieces
-// share cache lines. Returns the pieces with their first line numbers filled in.
+// The pieces of a split, and the one table where each keeps its lines' starts as it finds
+// them: its pages are taken only as they are written, and all go back when it is freed.
+struct Pieces
+{
+    Pieces(qsizetype size, qsizetype grain)
+        : list(size_t(std::max<qsizetype>(1, (size + grain - 1) / grain)))
+        , keptEach(size_t(grain / UnitsPerKeptStart + 64))
+        , kept(list.size() * keptEach)
+    { }
+
+    std::vector<Piece> list;
+    const size_t keptEach;
+    UnitArray<quint32> kept;
+};
+
+// Each piece finds the lines that start in it, on its own thread: neighbouring pieces
+// share cache lines. It notes where the high bits of their starts change and where its
+// comment lines are. Fills in the pieces and their first line numbers.
 template<typename Char>
-std::vector<Piece> countLines(const Splitter<Char> &splitter, qsizetype size, qsizetype grain,
+void findLines(const Splitter<Char> &splitter, qsizetype size, qsizetype grain, Pieces &pieces,
     WorkerPool &pool, qsizetype &lineCount)
 {
-    const qsizetype pieceCount = std::max<qsizetype>(1, (size + grain - 1) / grain);
-    std::vector<Piece> pieces(static_cast<size_t>(pieceCount));
-    pool.run(size_t(pieceCount), [&](size_t k) {
-        Piece &piece = pieces[k];
+    pool.run(pieces.list.size(), [&](size_t k) {
+        Piece &piece = pieces.list[k];
         const qsizetype from = qsizetype(k) * grain;
         piece.end = std::min(size, from + grain);
         piece.firstStart = splitter.firstStartFrom(from, piece.end);
-        qsizetype lines = 0;
-        splitter.forEachLine(
-            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
-                if (end > start && !comment)
-                    ++lines;
-            });
-        piece.lineCount = lines;
-    });
-    lineCount = 0;
-    for (Piece &piece : pieces) {
-        piece.firstLine = lineCount;
-        lineCount += piece.lineCount;
-    }
-    return pieces;
-}
-
-// Writes the low 32 bits of each line's start; each piece notes where the high bits change
-// and where its comment lines are.
-template<typename Char>
-void writeStarts(
-    const Splitter<Char> &splitter, std::vector<Piece> &pieces, WorkerPool &pool, quint32 *starts)
-{
-    pool.run(pieces.size(), [&](size_t k) {
-        Piece &piece = pieces[k];
-        quint32 *out = starts + piece.firstLine;
+        piece.kept = pieces.kept.data() + k * pieces.keptEach;
         qsizetype high = -1;
-        qsizetype line = piece.firstLine;
         splitter.forEachLine(
             piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
                 if (comment) {
@@ -129,10 +124,40 @@ void writeStarts(
                     return;
                 if ((start >> 32) != high) {
                     high = start >> 32;
-                    piece.segments.push_back({line, high << 32});
+                    piece.segments.push_back({piece.lineCount, high << 32});
                 }
-                *out++ = quint32(start);
-                ++line;
+                if (size_t(piece.lineCount) == pieces.keptEach)
+                    piece.startsKept = false;
+                if (piece.startsKept)
+                    piece.kept[piece.lineCount] = quint32(start);
+                ++piece.lineCount;
+            });
+    });
+    lineCount = 0;
+    for (Piece &piece : pieces.list) {
+        piece.firstLine = lineCount;
+        for (LineStoreWriter::Segment &segment : piece.segments)
+            segment.firstLine += lineCount;
+        lineCount += piece.lineCount;
+    }
+}
+
+// Writes the low 32 bits of each line's start, from what each piece kept or from its text.
+template<typename Char>
+void writeStarts(
+    const Splitter<Char> &splitter, std::vector<Piece> &pieces, WorkerPool &pool, quint32 *starts)
+{
+    pool.run(pieces.size(), [&](size_t k) {
+        Piece &piece = pieces[k];
+        quint32 *out = starts + piece.firstLine;
+        if (piece.startsKept) {
+            std::copy(piece.kept, piece.kept + piece.lineCount, out);
+            return;
+        }
+        splitter.forEachLine(
+            piece.firstStart, piece.end, [&](qsizetype start, qsizetype end, bool comment) {
+                if (!comment && end > start)
+                    *out++ = quint32(start);
             });
     });
 }
@@ -160,19 +185,21 @@ bool split(LineStore &store, Char *text, WorkerPool &pool, qsizetype grain,
     const qsizetype size = store.textUnits();
     const Splitter<Char> splitter(text, size);
     qsizetype lineCount = 0;
-    std::vector<Piece> pieces
-        = countLines(splitter, size, std::max<qsizetype>(grain, 1), pool, lineCount);
+    grain = std::max<qsizetype>(grain, 1);
+    Pieces pieces(size, grain);
+    findLines(splitter, size, grain, pieces, pool, lineCount);
     if (!admit(lineCount))
         return false;
 
     UnitArray<quint32> starts(size_t(lineCount) + 1);
-    writeStarts(splitter, pieces, pool, starts.data());
+    writeStarts(splitter, pieces.list, pool, starts.data());
+    pieces.kept.reset();
     starts[size_t(lineCount)] = quint32(size);
-    std::vector<LineStoreWriter::Segment> segments = mergeSegments(pieces, lineCount, size);
+    std::vector<LineStoreWriter::Segment> segments = mergeSegments(pieces.list, lineCount, size);
 
     // Only now, with every piece's lines found, may skipped text be overwritten.
-    pool.run(pieces.size(), [&](size_t k) {
-        for (const auto &[begin, end] : pieces[k].comments)
+    pool.run(pieces.list.size(), [&](size_t k) {
+        for (const auto &[begin, end] : pieces.list[k].comments)
             std::fill(text + begin, text + end, Char('\n'));
     });
     LineStoreWriter::setLines(store, std::move(starts), std::move(segments), lineCount);

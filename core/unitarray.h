@@ -59,7 +59,29 @@ public:
         m_size = 0;
     }
 
+    // Gives this table's memory, where it holds them, to `size` items of another type,
+    // which are uninitialised: pages the process already has are written again instead of
+    // fresh ones faulted in. Else the memory is freed and a new table made. Leaves this one
+    // empty.
+    template<typename U> UnitArray<U> reusedAs(std::size_t size)
+    {
+        static_assert(alignof(U) <= alignof(std::max_align_t), "malloc aligns the block");
+        const std::size_t room = m_size * sizeof(T) / sizeof(U);
+        if (size == 0 || size > room) {
+            reset();
+            return UnitArray<U>(size);
+        }
+        UnitArray<U> reused;
+        reused.m_data.reset(reinterpret_cast<U *>(m_data.release()));
+        reused.m_size = room;
+        m_size = 0;
+        reused.resize(size);
+        return reused;
+    }
+
 private:
+    template<typename U> friend class UnitArray;
+
     struct Free
     {
         void operator()(T *items) const { std::free(items); }

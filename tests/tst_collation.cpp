@@ -3,11 +3,13 @@
 // ranked by the load and by the reference ranker, in several languages.
 #include "collation.h"
 #include "linestore.h"
+#include "ranking/columntexts_testing.h"
 #include "ranking/referenceranker.h"
 
 #include <QCollator>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <algorithm>
@@ -121,6 +123,8 @@ private slots:
     void manyTextsOnManyThreads();
     void aFewDifferWhereTheRestAgree_data();
     void aFewDifferWhereTheRestAgree();
+    void textsCountedFromManyBases_data();
+    void textsCountedFromManyBases();
     void plainCharactersOrderAsTheCollatorDoes_data();
     void plainCharactersOrderAsTheCollatorDoes();
     void readsTheLocaleOnce();
@@ -252,6 +256,47 @@ void TestCollation::aFewDifferWhereTheRestAgree()
     const QList<quint32> want = referenceOrder(lines, 0, Collation(language));
     const QList<quint32> got = orderOf(*store, 0);
     QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
+}
+
+// Past 4G units of text, the texts' places count from several bases. Small blocks take a
+// small index that way, with bases changing within a slice, between slices, and within a
+// run of lines that share a text.
+void TestCollation::textsCountedFromManyBases_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("blockBits");
+    QTest::addColumn<bool>("utf16");
+    for (const char *locale : {"C", "en_US"}) {
+        QTest::addRow("%s, 64 units", locale) << locale << 6 << false;
+        QTest::addRow("%s, 4096 units", locale) << locale << 12 << false;
+        QTest::addRow("%s, UTF-16, 4096 units", locale) << locale << 12 << true;
+    }
+}
+
+void TestCollation::textsCountedFromManyBases()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, blockBits);
+    QFETCH(bool, utf16);
+    const QStringList lines = randomLines(7, blockBits < 8 ? 3000 : 40000, Mix::MostlyAscii);
+    const QString text = lines.join(u'\n');
+    const QByteArray bytes
+        = utf16 ? QByteArray("\xFF\xFE") + ::utf16(text, QSysInfo::LittleEndian) : markedUtf8(text);
+    const QLocale language(locale);
+    QList<quint32> want[LineStore::ColumnCount];
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        want[column] = referenceOrder(lines, column, Collation(language));
+    ranking::ColumnTextsTesting::setSpanBlockBits(blockBits);
+    const auto restore = qScopeGuard([] { ranking::ColumnTextsTesting::setSpanBlockBits(32); });
+    for (int threads : {1, 7}) {
+        const LineStorePtr store = loadBytes(bytes, language, threads);
+        QVERIFY(store);
+        QCOMPARE(store->isUtf16(), utf16);
+        for (int column = 0; column < LineStore::ColumnCount; ++column) {
+            const QList<quint32> got = orderOf(*store, column);
+            QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
+        }
+    }
 }
 
 // The characters the ranking orders without the collator: every text of two of them must

@@ -585,6 +585,17 @@ void TestConveniences::typeAheadAgreesWithAPlainScan_data()
         farRows += "a" + QByteArray::number(i) + ".img:b" + QByteArray::number(i % 7) + "\n";
     farRows += "AB_far.img:ab\nab_far.img:Ab\n";
     QTest::newRow("rows far beyond the next few") << farRows << QStringLiteral("C");
+    // Letters that hold for hundreds of lines, in either case, each column on its own beat.
+    QByteArray seldomChanges;
+    for (int i = 0; i < 5000; ++i) {
+        const auto letter
+            = [i](int beat) { return char((i / beat % 2 ? 'A' : 'a') + i / beat % 17); };
+        seldomChanges += letter(300) + QByteArray::number(i % 13) + ".img:" + letter(420)
+            + QByteArray::number(i) + "\n";
+    }
+    QTest::newRow("letters that change seldom") << seldomChanges << QStringLiteral("C");
+    QTest::newRow("letters that change seldom, a language's order")
+        << seldomChanges << QStringLiteral("en_US");
     QTest::newRow("starts that change at every row")
         << ignoredStarts(600) << QStringLiteral("en_US");
 }

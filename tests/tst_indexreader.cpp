@@ -141,6 +141,11 @@ void TestIndexReader::sameLinesWhateverThePieces_data()
     QTest::newRow("UTF-16 BE odd length") << QByteArray("\xFE\xFF\x00"
                                                         "a\x00\n\x00",
         7);
+    // Pieces of lines this short read their text again for the lines' starts, those of
+    // long lines keep them as they find them.
+    QTest::newRow("short lines, then long ones")
+        << QByteArray("a\n\nb\r\nc//\r\n:d\r").repeated(1500)
+            + (QByteArray(56, 'x') + ":y\r\n").repeated(300);
 }
 
 // Lines are split in pieces spread over threads: wherever a piece ends, inside a CR LF,
@@ -151,7 +156,7 @@ void TestIndexReader::sameLinesWhateverThePieces()
     const QStringList whole = storeLines(*readIndexBytes(bytes).lines);
     for (int threads : {1, 2, 7}) {
         WorkerPool pool(threads);
-        for (qsizetype grain = 1; grain <= 7; ++grain) {
+        for (qsizetype grain : {1, 2, 3, 4, 5, 6, 7, 500}) {
             IndexReadOptions options;
             options.pool = &pool;
             IndexReadTesting::setSplitGrain(options, grain);

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "columntexts.h"
+#include "columntexts_testing.h"
 
 #include "fields.h"
+#include "letterruns.h"
 #include "parallel.h"
 #include "workerpool.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace ranking {
@@ -13,15 +18,37 @@ namespace {
 
 constexpr int Columns = LineStore::ColumnCount;
 
+// A span's offset counts from a multiple of 1 << this many units: 32 but for tests.
+std::atomic<int> spanBlockBits {32};
+
 // What one slice of lines found in each column.
 struct SliceTexts
 {
     std::array<qsizetype, Columns> count {};
     std::array<char16_t, Columns> widest {};
+    // Where the texts' offsets start to count from another base, as texts of the slice.
+    std::array<std::vector<SpanBase>, Columns> bases;
+    // Where the texts' letters change, as texts of the slice, unless too often.
+    std::array<std::vector<LetterChange>, Columns> letterChanges;
+    std::array<bool, Columns> lettersChangeOften {};
+};
+
+// Letters kept as changes take no more than a byte for this many lines.
+constexpr qsizetype LinesPerLetterChange = 64;
+
+// Where one column's texts of the slice are being collected.
+template<typename Char> struct ColumnCursor
+{
+    const Char *previous = nullptr;
+    quint32 previousLength = 0;
+    qsizetype base = -1;
+    int letter = -1;
+    quint64 runBits = 0;
 };
 
 // Reads the texts of one slice of lines into tables sized for one text a line, each
-// text where the slice's first line stands.
+// text where the slice's first line stands. A slice begins at a multiple of 64 lines, so
+// that it alone writes the words of its lines' bits.
 template<typename Char> class SliceCollector
 {
 public:
@@ -30,6 +57,7 @@ public:
         : m_store(store)
         , m_units(units)
         , m_flagPlain(primaryRanks != nullptr)
+        , m_blockBits(spanBlockBits.load())
         , m_texts(texts)
     {
         // Per unit value below 256: whether it orders without the collator.
@@ -40,37 +68,70 @@ public:
     SliceTexts collect(qsizetype first, qsizetype end) const
     {
         SliceTexts found;
-        std::array<const Char *, Columns> previous {};
-        std::array<quint32, Columns> previousLength {};
+        std::array<ColumnCursor<Char>, Columns> cursors {};
         for (qsizetype line = first; line < end; ++line) {
             const Char *const start = m_units + m_store.lineStart(line);
             const FieldBounds bounds = fieldBounds(start, m_units + m_store.lineStart(line + 1));
+            const bool wordEnds = (line & 63) == 63 || line + 1 == end;
             for (int column = 0; column < Columns; ++column) {
                 // Past 4G units into a line, a field is ordered by what fits.
                 const qsizetype begin = std::min<qsizetype>(bounds.begin(column), MaxFieldUnits);
                 const auto length
                     = quint32(std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits));
                 const Char *const text = start + begin;
-                if (previous[column] && length == previousLength[column]
-                    && std::equal(text, text + length, previous[column]))
-                    continue;
-                previous[column] = text;
-                previousLength[column] = length;
-                const size_t at = size_t(first + found.count[column]++);
-                // The low bits only: spanBases() finds the rest.
-                const FieldSpan span {quint32(quintptr(text - m_units)), length};
-                record(m_texts[size_t(column)], at, span, line, text, found.widest[column]);
+                ColumnCursor<Char> &cursor = cursors[size_t(column)];
+                if (!cursor.previous || length != cursor.previousLength
+                    || !std::equal(text, text + length, cursor.previous)) {
+                    cursor.previous = text;
+                    cursor.previousLength = length;
+                    cursor.runBits |= quint64(1) << (line & 63);
+                    const qsizetype ofSlice = found.count[size_t(column)]++;
+                    const qsizetype position = text - m_units;
+                    const qsizetype base = position >> m_blockBits << m_blockBits;
+                    if (base != cursor.base) {
+                        cursor.base = base;
+                        found.bases[size_t(column)].push_back({ofSlice, base});
+                    }
+                    const FieldSpan span {quint32(position - base), length};
+                    // A field cut at its start has its letter read from the line.
+                    const quint8 letter = begin == bounds.begin(column)
+                        ? LetterRuns::quickLetter(text, length)
+                        : LetterRuns::OtherLetters;
+                    if (letter != cursor.letter)
+                        noteLetterChange(found, column, {ofSlice, letter}, end - first);
+                    cursor.letter = letter;
+                    record(m_texts[size_t(column)], size_t(first + ofSlice), span, letter, text,
+                        found.widest[size_t(column)]);
+                }
+                if (wordEnds) {
+                    m_texts[size_t(column)].runBits[size_t(line >> 6)] = cursor.runBits;
+                    cursor.runBits = 0;
+                }
             }
         }
         return found;
     }
 
 private:
-    void record(ColumnTexts &into, size_t at, FieldSpan span, qsizetype line, const Char *text,
+    static void noteLetterChange(
+        SliceTexts &found, int column, LetterChange change, qsizetype sliceLines)
+    {
+        std::vector<LetterChange> &changes = found.letterChanges[size_t(column)];
+        if (found.lettersChangeOften[size_t(column)])
+            return;
+        if (qsizetype(changes.size()) > sliceLines / LinesPerLetterChange) {
+            found.lettersChangeOften[size_t(column)] = true;
+            changes = {};
+            return;
+        }
+        changes.push_back(change);
+    }
+
+    void record(ColumnTexts &into, size_t at, FieldSpan span, quint8 letter, const Char *text,
         char16_t &widest) const
     {
         into.spans[at] = span;
-        into.runStarts[at] = quint32(line);
+        into.letters[at] = letter;
         if (m_flagPlain) {
             quint8 plain = 1;
             for (quint32 i = 0; i < span.length; ++i) {
@@ -87,83 +148,74 @@ private:
     const LineStore &m_store;
     const Char *const m_units;
     const bool m_flagPlain;
+    const int m_blockBits;
     ColumnsTexts &m_texts;
     std::array<quint8, 256> m_plainUnit {};
 };
 
-ColumnTexts tablesFor(qsizetype count, bool flagPlain)
+ColumnTexts tablesFor(qsizetype count, bool flagPlain, bool letterTable)
 {
     ColumnTexts texts;
     texts.count = count;
     texts.spans = UnitArray<FieldSpan>(size_t(count));
-    texts.runStarts = UnitArray<quint32>(size_t(count) + 1);
+    if (letterTable)
+        texts.letters = UnitArray<quint8>(size_t(count));
     if (flagPlain)
         texts.plain = UnitArray<quint8>(size_t(count));
     return texts;
 }
 
-// Moves a column's texts, found slice by slice, into tables of their exact size.
+// Moves a column's texts, found slice by slice, into tables of their exact size, with the
+// bases their offsets count from.
 void packColumn(ColumnTexts &spread, int column, const Slices &slices,
     const std::vector<SliceTexts> &found, bool flagPlain, WorkerPool &pool)
 {
     std::vector<qsizetype> destination(slices.count() + 1, 0);
     for (size_t k = 0; k < slices.count(); ++k) {
-        destination[k + 1] = destination[k] + found[k].count[column];
-        spread.widest = std::max(spread.widest, found[k].widest[column]);
+        destination[k + 1] = destination[k] + found[k].count[size_t(column)];
+        spread.widest = std::max(spread.widest, found[k].widest[size_t(column)]);
     }
-    ColumnTexts packed = tablesFor(destination.back(), flagPlain);
+    const bool letterTable = std::any_of(found.begin(), found.end(),
+        [&](const SliceTexts &slice) { return slice.lettersChangeOften[size_t(column)]; });
+    ColumnTexts packed = tablesFor(destination.back(), flagPlain, letterTable);
     packed.widest = spread.widest;
+    packed.runBits = std::move(spread.runBits);
     pool.run(slices.count(), [&](size_t k) {
         const auto move = [&](const auto &from, auto &to) {
             std::copy(from.begin() + slices.begin(k),
-                from.begin() + slices.begin(k) + found[k].count[column],
+                from.begin() + slices.begin(k) + found[k].count[size_t(column)],
                 to.begin() + destination[k]);
         };
         move(spread.spans, packed.spans);
-        move(spread.runStarts, packed.runStarts);
+        if (letterTable)
+            move(spread.letters, packed.letters);
         if (flagPlain)
             move(spread.plain, packed.plain);
     });
-    packed.runStarts[size_t(packed.count)] = quint32(slices.total);
+    // Only the changes of base count; while the text fits in a block there are none.
+    qsizetype base = 0;
+    int letter = -1;
+    for (size_t k = 0; k < slices.count(); ++k) {
+        for (const SpanBase &from : found[k].bases[size_t(column)]) {
+            if (from.base != base)
+                packed.bases.push_back({destination[k] + from.firstText, from.base});
+            base = from.base;
+        }
+        for (const LetterChange &change : found[k].letterChanges[size_t(column)]) {
+            if (!letterTable && change.letter != letter)
+                packed.letterChanges.push_back({destination[k] + change.firstText, change.letter});
+            letter = change.letter;
+        }
+    }
     spread = std::move(packed);
 }
 
-// Where the texts of a column pass each multiple of 4G units: a text's start is its line's
-// start plus less than 4G units (fields are cut to that), which with its offset's low bits
-// tells it, and starts grow with the text, so each step is found by a binary search.
-std::vector<SpanBase> spanBases(const LineStore &store, const ColumnTexts &texts)
-{
-    std::vector<SpanBase> bases;
-    if (texts.count == 0 || store.textUnits() <= qsizetype(MaxFieldUnits))
-        return bases;
-    const auto highOf = [&](qsizetype text) {
-        const qsizetype lineStart = store.lineStart(texts.firstLine(text));
-        const quint32 intoLine = texts.spans[size_t(text)].offset - quint32(lineStart);
-        return (lineStart + qsizetype(intoLine)) >> 32;
-    };
-    qsizetype high = 0;
-    for (qsizetype text = 0; text < texts.count;) {
-        const qsizetype next = highOf(text);
-        if (next != high) {
-            high = next;
-            bases.push_back({text, high << 32});
-        }
-        // The first text whose start lies past this block.
-        qsizetype low = text + 1;
-        qsizetype end = texts.count;
-        while (low < end) {
-            const qsizetype middle = low + (end - low) / 2;
-            if (highOf(middle) > high)
-                end = middle;
-            else
-                low = middle + 1;
-        }
-        text = low;
-    }
-    return bases;
-}
-
 } // namespace
+
+void ColumnTextsTesting::setSpanBlockBits(int bits)
+{
+    spanBlockBits = bits;
+}
 
 // Each column's texts are packed one column after the other, so that only one set of
 // the large tables is ever held twice.
@@ -172,19 +224,20 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
 {
     const qsizetype lines = store.size();
-    const Slices slices(lines, pool);
+    Slices slices(lines, pool);
+    slices.size = (slices.size + 63) / 64 * 64;
     const bool flagPlain = primaryRanks != nullptr;
     ColumnsTexts texts;
-    for (ColumnTexts &column : texts)
-        column = tablesFor(lines, flagPlain);
+    for (ColumnTexts &column : texts) {
+        column = tablesFor(lines, flagPlain, true);
+        column.runBits = UnitArray<quint64>(size_t(lines + 63) / 64);
+    }
     const SliceCollector<Char> collector(store, units, primaryRanks, texts);
     std::vector<SliceTexts> found(slices.count());
     pool.run(slices.count(),
         [&](size_t k) { found[k] = collector.collect(slices.begin(k), slices.end(k)); });
-    for (int column = 0; column < Columns; ++column) {
+    for (int column = 0; column < Columns; ++column)
         packColumn(texts[size_t(column)], column, slices, found, flagPlain, pool);
-        texts[size_t(column)].bases = spanBases(store, texts[size_t(column)]);
-    }
     return texts;
 }
 
@@ -192,5 +245,53 @@ template ColumnsTexts collectTexts(
     const LineStore &, const uchar *, const std::array<quint8, 128> *, WorkerPool &);
 template ColumnsTexts collectTexts(
     const LineStore &, const char16_t *, const std::array<quint8, 128> *, WorkerPool &);
+
+void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
+{
+    const UnitArray<quint64> &bits = texts.runBits;
+    texts.runStarts = std::move(texts.spans).reusedAs<quint32>(size_t(texts.count) + 1);
+    const Slices slices(qsizetype(bits.size()), pool, 1024);
+    std::vector<qsizetype> firstText(slices.count() + 1, 0);
+    pool.run(slices.count(), [&](size_t k) {
+        qsizetype runs = 0;
+        for (qsizetype word = slices.begin(k); word < slices.end(k); ++word)
+            runs += qPopulationCount(bits[size_t(word)]);
+        firstText[k + 1] = runs;
+    });
+    for (size_t k = 1; k < firstText.size(); ++k)
+        firstText[k] += firstText[k - 1];
+    pool.run(slices.count(), [&](size_t k) {
+        quint32 *out = texts.runStarts.data() + firstText[k];
+        for (qsizetype word = slices.begin(k); word < slices.end(k); ++word) {
+            for (quint64 left = bits[size_t(word)]; left != 0; left &= left - 1)
+                *out++ = quint32(word * 64 + qCountTrailingZeroBits(left));
+        }
+    });
+    texts.runStarts[size_t(texts.count)] = quint32(lineCount);
+    texts.runBits.reset();
+}
+
+UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
+{
+    UnitArray<quint8> letters(static_cast<size_t>(lineCount));
+    const Slices slices(texts.count, pool);
+    const std::vector<LetterChange> &changes = texts.letterChanges;
+    pool.run(slices.count(), [&](size_t k) {
+        // Past the change that holds for the slice's first text, where there are changes.
+        auto next = std::upper_bound(changes.begin(), changes.end(), slices.begin(k),
+            [](qsizetype text, const LetterChange &at) { return text < at.firstText; });
+        for (qsizetype text = slices.begin(k); text < slices.end(k); ++text) {
+            while (next != changes.end() && next->firstText <= text)
+                ++next;
+            const quint8 letter
+                = texts.letters.empty() ? std::prev(next)->letter : texts.letters[size_t(text)];
+            std::fill(letters.begin() + texts.firstLine(text),
+                letters.begin() + texts.endLine(text), letter);
+        }
+    });
+    texts.letters.reset();
+    texts.letterChanges = {};
+    return letters;
+}
 
 } // namespace ranking

@@ -33,12 +33,24 @@ struct SpanBase
     qsizetype base;
 };
 
-// The texts of one column: one for each run of neighbouring lines that share it.
+// From text `firstText` on, the texts' letter, where a column's letters change seldom.
+struct LetterChange
+{
+    qsizetype firstText;
+    quint8 letter;
+};
+
+// The texts of one column: one for each run of neighbouring lines that share it. Where
+// each run starts is first kept as one bit a line, and spelt out as line numbers in
+// runStarts only once the sort, the last to read the spans, is done (findRunStarts).
 struct ColumnTexts
 {
     UnitArray<FieldSpan> spans;
+    UnitArray<quint64> runBits; // bit line % 64 of word line / 64: a run starts there
     UnitArray<quint32> runStarts; // the first line of each text's run, then the line count
     UnitArray<quint8> plain; // 1 where every unit orders without the collator (if asked)
+    UnitArray<quint8> letters; // each text's LetterRuns::quickLetter, unless...
+    std::vector<LetterChange> letterChanges; // ...they change seldom enough for these
     std::vector<SpanBase> bases; // none while the store's text fits in 4G units
     qsizetype count = 0;
     char16_t widest = 0; // the widest unit, when plain is not asked for
@@ -57,6 +69,13 @@ using ColumnsTexts = std::array<ColumnTexts, LineStore::ColumnCount>;
 template<typename Char>
 ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool);
+
+// Writes where each text's run starts, from its bits, over the spans, which it drops:
+// their pages are already the process's. Called once the texts are sorted.
+void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
+
+// Every line's letter, in file order, from its text's; drops the texts' letters.
+UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Reads the units of a column's texts, from any thread: it holds no state that changes.
 template<typename Char> class ColumnReader

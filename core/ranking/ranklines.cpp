@@ -4,6 +4,7 @@
 #include "collation.h"
 #include "columnranker.h"
 #include "columntexts.h"
+#include "letterruns.h"
 #include "lineorder.h"
 #include "linestore.h"
 #include "linestorewriter.h"
@@ -20,6 +21,37 @@ namespace {
 
 using namespace ranking;
 
+// Times the steps of one ranking for whoever measures them.
+class StepClock
+{
+public:
+    explicit StepClock(RankStepTimes *steps)
+        : m_steps(steps)
+    {
+        if (steps)
+            m_clock.start();
+    }
+
+    // The milliseconds since the step before `step` ended; called only with steps.
+    double lap(const std::string &step)
+    {
+        const double ms = double(m_clock.nsecsElapsed()) / 1e6;
+        if (m_steps->stepEnded)
+            m_steps->stepEnded(step);
+        m_clock.start();
+        return ms;
+    }
+
+private:
+    RankStepTimes *const m_steps;
+    QElapsedTimer m_clock;
+};
+
+std::string ofColumn(const char *step, int column)
+{
+    return step + ("_col" + std::to_string(column));
+}
+
 // Collects the texts, sorts each column's, gives every line its rank in each column, then
 // orders each column's lines, dropping each table as soon as the rest is done with it.
 template<typename Char>
@@ -30,19 +62,8 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         if (progress)
             progress(fraction);
     };
-    QElapsedTimer clock;
-    if (steps)
-        clock.start();
-    // The milliseconds since the step before `step` ended; read only with `steps`.
-    const auto lap = [&](const std::string &step) {
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (steps->stepEnded)
-            steps->stepEnded(step);
-        clock.start();
-        return ms;
-    };
-    const auto ofColumn
-        = [](const char *step, int column) { return step + ("_col" + std::to_string(column)); };
+    StepClock clock(steps);
+    const auto lap = [&](const std::string &step) { return clock.lap(step); };
     const std::array<quint8, 128> *const plain
         = collation.hasSortKeys() ? &collation.primaryRanks() : nullptr;
     const ColumnRanker<Char> ranker(units, collation, pool);
@@ -52,15 +73,18 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
     report(0.15);
     SortedTexts sorted[LineStore::ColumnCount];
     LineRanks ranks[LineStore::ColumnCount];
-    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+    // The column of more texts is sorted first, while the other's tables are all that is
+    // held beside its own: the second sort has the first's results to keep.
+    const int first = texts[1].count > texts[0].count ? 1 : 0;
+    for (const int column : {first, 1 - first}) {
         sorted[column] = ranker.sort(texts[column]);
-        texts[column].spans.reset();
+        findRunStarts(texts[column], store.size(), pool);
         if (steps)
             steps->sortMs[column] = lap(ofColumn("sort", column));
         ranks[column] = lineRanks(sorted[column], texts[column], store.size(), pool);
         if (steps)
             steps->ranksMs[column] = lap(ofColumn("line_ranks", column));
-        report(0.4 + 0.4 * column);
+        report(column == first ? 0.4 : 0.8);
     }
     // The first order's table of the other column's ranks, done with, holds the second
     // order: fresh memory costs a page fault for every page.
@@ -71,10 +95,16 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
             columnOrder(sorted[column], texts[column], ranks[column].pieces, ranks[other].ofLine,
                 store.size(), pool, std::move(doneWith)));
         sorted[column] = SortedTexts();
-        texts[column] = ColumnTexts();
         doneWith = std::move(ranks[other].ofLine);
         if (steps)
             steps->orderMs[column] = lap(ofColumn("column_order", column));
+        // The letters were read with the texts: the order's runs need no second look at them.
+        const UnitArray<quint8> letters = lineLetters(texts[column], store.size(), pool);
+        texts[column] = ColumnTexts();
+        LineStoreWriter::setLetterRuns(
+            store, LineStore::Column(column), LetterRuns(store, column, letters, pool));
+        if (steps)
+            steps->letterRunsMs[column] = lap(ofColumn("letter_runs", column));
         report(0.9 + 0.1 * column);
     }
 }

@@ -50,10 +50,16 @@ void returnLargeBlocksToTheSystem()
     // cost a page fault per page and, on unmapping, a stop of every other thread. A fixed
     // threshold also stops glibc from raising it after each large free.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    // Nor is a heap's free top handed back after every free below that size: a sort's
-    // scratch tables, made and freed on every thread for each run, would each come back as
-    // fresh pages, a fault apiece. returnFreedMemory() hands it all back after a load.
-    mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024);
+#endif
+}
+
+void keepFreedHeapTops(bool keep)
+{
+#if defined(__GLIBC__)
+    // glibc's own threshold, 128 KiB, when not kept.
+    mallopt(M_TRIM_THRESHOLD, keep ? 32 * 1024 * 1024 : 128 * 1024);
+#else
+    Q_UNUSED(keep);
 #endif
 }
 

@@ -62,9 +62,7 @@ template<typename Read>
 IndexLoadResult load(
     const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
 {
-    keepFreedHeapTops(true);
     IndexLoadResult result = readAndRank(read, collation, pool, std::move(options));
-    keepFreedHeapTops(false);
     // What the load's threads made and freed goes back now, however the load ended.
     returnFreedMemory();
     return result;

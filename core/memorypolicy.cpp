@@ -53,16 +53,6 @@ void returnLargeBlocksToTheSystem()
 #endif
 }
 
-void keepFreedHeapTops(bool keep)
-{
-#if defined(__GLIBC__)
-    // glibc's own threshold, 128 KiB, when not kept.
-    mallopt(M_TRIM_THRESHOLD, keep ? 32 * 1024 * 1024 : 128 * 1024);
-#else
-    Q_UNUSED(keep);
-#endif
-}
-
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)

@@ -16,12 +16,6 @@ void returnLargeBlocksToTheSystem();
 // heap: the many small tables a load's threads made and freed would otherwise stay.
 void returnFreedMemory();
 
-// While `keep` holds, the free top of each thread's heap stays with the process: a load's
-// sorts make and free scratch tables on every thread for each run, and each would come back
-// as fresh pages, a fault apiece. Off again, the heaps give their tops back as they are
-// freed, as between loads.
-void keepFreedHeapTops(bool keep);
-
 // Asks for a large block that is about to be filled to be backed by huge pages, where the
 // system offers them: filling it then costs a few page faults instead of thousands.
 void preferHugePages(void *data, std::size_t bytes);

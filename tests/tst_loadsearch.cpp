@@ -38,6 +38,17 @@ const QByteArray sampleIndex = "// sample\n"
 
 using Rows = QList<QStringList>;
 
+// Waits until the process is past the moment a start-up load shows the window at; false
+// where the system does not tell the process's age.
+bool waitUntilTheProcessIsOld()
+{
+    if (processAgeMs() < 0)
+        return false;
+    while (processAgeMs() < OldProcessMs)
+        QTest::qWait(10);
+    return true;
+}
+
 QString message(const Form1 &window)
 {
     return statusMessage(window);
@@ -201,10 +212,8 @@ void TestLoadSearch::slowStartUpShowsTheWindowEarly()
     QFETCH(bool, shownEarly);
     QFETCH(qint64, longEnoughMs);
     writeFile(QStringLiteral("vozevoviz_1.txt"), index);
-    if (processAgeMs() < 0)
+    if (!waitUntilTheProcessIsOld())
         QSKIP("the system does not tell when the process started");
-    while (processAgeMs() < OldProcessMs)
-        QTest::qWait(10);
     StartUpWatcher watcher;
     QElapsedTimer built;
     built.start();
@@ -231,10 +240,8 @@ void TestLoadSearch::lateStartUpShowsTheWindowBeforeABigLoad()
 {
     // Tens of megabytes: whatever the machine, the load outlasts the process's moment.
     writeFile(QStringLiteral("vozevoviz_1.txt"), largeIndex(2'000'000));
-    if (processAgeMs() < 0)
+    if (!waitUntilTheProcessIsOld())
         QSKIP("the system does not tell when the process started");
-    while (processAgeMs() < OldProcessMs)
-        QTest::qWait(10);
     StartUpWatcher watcher;
     Form1 window;
     // Its first frame has the bar, before the load has told of any progress.

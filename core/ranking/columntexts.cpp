@@ -258,8 +258,7 @@ void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
             runs += qPopulationCount(bits[size_t(word)]);
         firstText[k + 1] = runs;
     });
-    for (size_t k = 1; k < firstText.size(); ++k)
-        firstText[k] += firstText[k - 1];
+    accumulateStarts(firstText);
     pool.run(slices.count(), [&](size_t k) {
         quint32 *out = texts.runStarts.data() + firstText[k];
         for (qsizetype word = slices.begin(k); word < slices.end(k); ++word) {

@@ -12,13 +12,6 @@
 namespace ranking {
 namespace {
 
-// Sums counts[k + 1] into where each of the pieces begins.
-template<typename T> void accumulateStarts(std::vector<T> &starts)
-{
-    for (size_t k = 1; k < starts.size(); ++k)
-        starts[k] += starts[k - 1];
-}
-
 // How many groups a piece of the order holds, as a power of two, so that a text's piece is
 // its rank shifted: enough pieces to keep the pool busy, none very small.
 int pieceShift(qsizetype groups, const WorkerPool &pool)

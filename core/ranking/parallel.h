@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 // What every step of the ranking shares to spread its work over the pool. All of it is
 // called on the thread that runs the step; the lambdas it is given run on the pool's.
@@ -43,6 +44,14 @@ inline void iotaInParallel(UnitArray<quint32> &items, WorkerPool &pool)
     pool.forRanges(items.size(), 1 << 16, [&](size_t begin, size_t end) {
         std::iota(items.begin() + begin, items.begin() + end, quint32(begin));
     });
+}
+
+// Turns the counts of pieces, each at starts[k + 1] with starts[0] 0, into where each
+// piece begins, the total last.
+template<typename T> void accumulateStarts(std::vector<T> &starts)
+{
+    for (size_t k = 1; k < starts.size(); ++k)
+        starts[k] += starts[k - 1];
 }
 
 // How many items ahead a loop that reads memory at random asks for it.

@@ -3,7 +3,8 @@
 # drive C:, started from its own folder (which holds no index), with nothing on the PATH
 # but Windows, so that every DLL must come from the zip. On the windows platform in an X
 # server: the window appears at its size, the status bar reads the start-up message
-# (read back from the pixels), and closing it, by File > Exit or by Alt+F4, ends the
+# (read back from the pixels), showing it opened no Direct3D (a GPU probe that cost Wine
+# about 200 ms of the start-up), and closing it, by File > Exit or by Alt+F4, ends the
 # program with status 0.
 #   tests/windows/run_zip.sh ZIP SCREENSHOT
 set -u
@@ -43,8 +44,9 @@ folder=$(dirname "$program")
 . "$(dirname "$0")/../xserver.sh"
 start_x_server
 
+# start [WINEDEBUG]: the program, its output in app.log.
 start() {
-    (cd "$folder" && exec wine ./oxbrook.exe) >"$work/app.log" 2>&1 &
+    (cd "$folder" && WINEDEBUG=${1:-$WINEDEBUG} exec wine ./oxbrook.exe) >"$work/app.log" 2>&1 &
     app_pid=$!
     window=
     for _ in $(seq 600); do
@@ -72,7 +74,8 @@ ended() {
     [ "$status" -eq 0 ] || fail "exit status $status after $1; program said: $(cat "$work/app.log")"
 }
 
-start
+# Wine traces each Direct3D 9 object made.
+start "-all,trace+d3d9"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "369x505" ] || fail "window is $geometry, not 369x505"
 # Let the first paint finish, then read the status bar as a person would.
@@ -86,6 +89,7 @@ case "$text" in
     *"Failed to load data f"*" vozevoviz_"*".txt"*) ;;
     *) fail "status bar reads '$text'" ;;
 esac
+grep -q 'Direct3DCreate9' "$work/app.log" && fail "showing the window opened Direct3D"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+f
 sleep 0.5
@@ -99,4 +103,5 @@ xdotool key --clearmodifiers alt+F4
 ended "Alt+F4"
 
 echo "PASS: unzipped program ran from $(basename "$folder") on its own DLLs; window 369x505,"
-echo "      status bar '$text', exit status 0 after File > Exit and after Alt+F4"
+echo "      status bar '$text', no Direct3D opened, exit status 0 after File > Exit and"
+echo "      after Alt+F4"

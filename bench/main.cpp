@@ -9,6 +9,7 @@
 #include "freshmemory.h"
 #include "indexgenerator.h"
 #include "indexloader.h"
+#include "indexreader.h"
 #include "linestore.h"
 #include "memorypolicy.h"
 #include "paintclock.h"
@@ -171,6 +172,7 @@ private:
     void measureReload();
     void measureOutsideTools();
     void printComparisons();
+    void printForeseenPeak(qlonglong lines) const;
 
     const Options m_options;
     const QString m_indexPath;
@@ -375,9 +377,22 @@ void WindowBench::printFigures()
     if (!m_figures["open_ms"].empty())
         print("reload_peak_rss_mb", m_reloadPeakMb);
     print("max_gui_stall_ms", m_clock->longestStallMs());
+    printForeseenPeak(accepted);
     for (const auto &[name, reason] : m_skipped)
         std::printf("skipped: %s (%s)\n", name.c_str(), reason.c_str());
     printComparisons();
+}
+
+// A load is refused when the peak it foresees passes the memory there is: one that foresees
+// less than it takes may be killed instead.
+void WindowBench::printForeseenPeak(qlonglong lines) const
+{
+    const double foreseenMb
+        = m_baselineMb + double(loadPeakBytes(qint64(m_fileBytes), lines)) / (1024.0 * 1024.0);
+    print("foreseen_peak_rss_mb", foreseenMb);
+    if (m_peakMb > foreseenMb)
+        std::printf("warning: the load's peak, %.0f MiB, passes the %.0f MiB it foresaw\n",
+            m_peakMb, foreseenMb);
 }
 
 // The figures against their yardsticks, and the window's counts against grep's.

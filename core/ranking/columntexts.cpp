@@ -267,7 +267,6 @@ void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
         }
     });
     texts.runStarts[size_t(texts.count)] = quint32(lineCount);
-    texts.runBits.reset();
 }
 
 UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)

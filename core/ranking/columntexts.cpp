@@ -292,4 +292,18 @@ UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPoo
     return letters;
 }
 
+std::vector<LetterRuns::Change> fewLetterChanges(const ColumnTexts &texts)
+{
+    const std::vector<LetterChange> &changes = texts.letterChanges;
+    if (!texts.letters.empty() || changes.empty() || changes.size() > LetterRuns::FewChanges)
+        return {};
+    std::vector<LetterRuns::Change> ofLines;
+    for (const LetterChange &change : changes) {
+        // The first change holds from the first line, whatever text that is.
+        const qsizetype line = ofLines.empty() ? 0 : texts.firstLine(change.firstText);
+        ofLines.push_back({quint32(line), change.letter});
+    }
+    return ofLines;
+}
+
 } // namespace ranking

@@ -2,6 +2,7 @@
 #ifndef RANKING_COLUMNTEXTS_H
 #define RANKING_COLUMNTEXTS_H
 
+#include "letterruns.h"
 #include "linestore.h"
 #include "unitarray.h"
 
@@ -77,6 +78,10 @@ void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Every line's letter, in file order, from its text's; drops the texts' letters.
 UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
+
+// Where the lines' letters change, in file order, where that is no more than
+// LetterRuns::FewChanges times; else none, and lineLetters gives them.
+std::vector<LetterRuns::Change> fewLetterChanges(const ColumnTexts &texts);
 
 // Reads the units of a column's texts, from any thread: it holds no state that changes.
 template<typename Char> class ColumnReader

@@ -3,7 +3,9 @@
 
 #include "regioncopy_testing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace ranking {
 namespace {

@@ -8,7 +8,6 @@
 
 #include <QtGlobal>
 
-#include <algorithm>
 #include <vector>
 
 // Writing a large table of quint32 through a table of places into it. Past the shared

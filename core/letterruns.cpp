@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -68,19 +69,55 @@ quint16 letterOfLine(const LineStore &lines, qsizetype line, int column)
     });
 }
 
+// Each line's letter from a byte a line, asked for ahead at random.
+class LettersOfLines
+{
+public:
+    explicit LettersOfLines(const UnitArray<quint8> &letters)
+        : m_letters(letters.data())
+    { }
+
+    void askFor(quint32 line) const { prefetch(m_letters + line); }
+    quint8 operator()(quint32 line) const { return m_letters[line]; }
+
+private:
+    const quint8 *const m_letters;
+};
+
+// Each line's letter from the few places where they change.
+class LettersOfChanges
+{
+public:
+    explicit LettersOfChanges(const std::vector<LetterRuns::Change> &changes)
+        : m_changes(changes)
+    { }
+
+    void askFor(quint32) const { }
+    quint8 operator()(quint32 line) const
+    {
+        const auto after = std::upper_bound(m_changes.begin(), m_changes.end(), line,
+            [](quint32 at, const LetterRuns::Change &change) { return at < change.firstLine; });
+        return std::prev(after)->letter;
+    }
+
+private:
+    const std::vector<LetterRuns::Change> &m_changes;
+};
+
 // The runs of the order's positions [first, last), or false when there are more than
 // `most`.
-bool runsIn(const LineStore &lines, int column, const quint8 *letters, qsizetype first,
+template<typename Letters>
+bool runsIn(const LineStore &lines, int column, const Letters &letters, qsizetype first,
     qsizetype last, qsizetype most, std::vector<Run> &runs)
 {
     const quint32 *const order = lines.order(LineStore::Column(column));
     for (qsizetype at = first; at < last; ++at) {
         if (at + LettersAhead < last)
-            prefetch(letters + order[at + LettersAhead]);
+            letters.askFor(order[at + LettersAhead]);
         const quint32 line = order[at];
-        const quint16 letter = letters[line] == LetterRuns::OtherLetters
-            ? letterOfLine(lines, line, column)
-            : letters[line];
+        const quint8 quick = letters(line);
+        const quint16 letter
+            = quick == LetterRuns::OtherLetters ? letterOfLine(lines, line, column) : quick;
         if (runs.empty() || runs.back().letter != letter) {
             if (qsizetype(runs.size()) == most)
                 return false;
@@ -111,6 +148,25 @@ quint16 LetterRuns::letterOf(const char16_t *units, qsizetype length)
 LetterRuns::LetterRuns(
     const LineStore &lines, int column, const UnitArray<quint8> &letters, WorkerPool &pool)
 {
+    findRuns(lines, column, LettersOfLines(letters), pool);
+}
+
+LetterRuns::LetterRuns(
+    const LineStore &lines, int column, const std::vector<Change> &changes, WorkerPool &pool)
+{
+    // One letter, told by the first unit alone, for every line: one run, and no line read.
+    if (changes.size() == 1 && changes[0].letter != OtherLetters && lines.size() > 0) {
+        addRun(0, changes[0].letter);
+        m_starts.push_back(quint32(lines.size()));
+        return;
+    }
+    findRuns(lines, column, LettersOfChanges(changes), pool);
+}
+
+template<typename Letters>
+void LetterRuns::findRuns(
+    const LineStore &lines, int column, const Letters &letters, WorkerPool &pool)
+{
     const qsizetype total = lines.size();
     const size_t pieces = size_t((total + LinesPerPiece - 1) / LinesPerPiece);
     const qsizetype mostPerPiece = std::max<qsizetype>(1, LinesPerPiece / LinesPerRun);
@@ -119,21 +175,25 @@ LetterRuns::LetterRuns(
     pool.run(pieces, [&](size_t k) {
         const qsizetype first = qsizetype(k) * LinesPerPiece;
         const qsizetype last = std::min(total, first + LinesPerPiece);
-        if (!runsIn(lines, column, letters.data(), first, last, mostPerPiece, runs[k]))
+        if (!runsIn(lines, column, letters, first, last, mostPerPiece, runs[k]))
             tooMany = true;
     });
     if (tooMany)
         return;
     for (const std::vector<Run> &piece : runs) {
         for (const Run &run : piece) {
-            if (!m_letters.empty() && m_letters.back() == run.letter)
-                continue;
-            m_runsByLetter[run.letter].push_back(quint32(m_letters.size()));
-            m_starts.push_back(run.start);
-            m_letters.push_back(run.letter);
+            if (m_letters.empty() || m_letters.back() != run.letter)
+                addRun(run.start, run.letter);
         }
     }
     m_starts.push_back(quint32(total));
+}
+
+void LetterRuns::addRun(quint32 start, quint16 letter)
+{
+    m_runsByLetter[letter].push_back(quint32(m_letters.size()));
+    m_starts.push_back(start);
+    m_letters.push_back(letter);
 }
 
 const std::vector<quint32> &LetterRuns::runsOf(quint16 letter) const

@@ -34,12 +34,25 @@ public:
         return quint8(letterOf(units, 1));
     }
 
+    // From line `firstLine` on, in file order, the lines' letter, as quickLetter gives it.
+    struct Change
+    {
+        quint32 firstLine;
+        quint8 letter;
+    };
+    // A column whose letters change no more often than this in file order is read through
+    // its changes, which stay in a core's own cache, rather than a byte a line.
+    static constexpr size_t FewChanges = 64;
+
     // No table: an order whose letters change too often to be worth one.
     LetterRuns() = default;
     // From the column's order in `lines` and each line's letter in file order, as
     // quickLetter gives it.
     LetterRuns(
         const LineStore &lines, int column, const UnitArray<quint8> &letters, WorkerPool &pool);
+    // The same from the few places where the lines' letters change, the first at line 0.
+    LetterRuns(
+        const LineStore &lines, int column, const std::vector<Change> &changes, WorkerPool &pool);
 
     bool isValid() const { return !m_starts.empty(); }
     qsizetype runCount() const { return qsizetype(m_letters.size()); }
@@ -49,6 +62,10 @@ public:
     const std::vector<quint32> &runsOf(quint16 letter) const;
 
 private:
+    template<typename Letters>
+    void findRuns(const LineStore &lines, int column, const Letters &letters, WorkerPool &pool);
+    void addRun(quint32 start, quint16 letter);
+
     std::vector<quint32> m_starts;
     std::vector<quint16> m_letters;
     std::unordered_map<quint16, std::vector<quint32>> m_runsByLetter;

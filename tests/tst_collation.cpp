@@ -5,6 +5,7 @@
 #include "linestore.h"
 #include "ranking/columntexts_testing.h"
 #include "ranking/referenceranker.h"
+#include "ranking/regioncopy_testing.h"
 
 #include <QCollator>
 #include <QRandomGenerator>
@@ -125,6 +126,8 @@ private slots:
     void aFewDifferWhereTheRestAgree();
     void textsCountedFromManyBases_data();
     void textsCountedFromManyBases();
+    void tablesReadInRegions_data();
+    void tablesReadInRegions();
     void plainCharactersOrderAsTheCollatorDoes_data();
     void plainCharactersOrderAsTheCollatorDoes();
     void readsTheLocaleOnce();
@@ -296,6 +299,38 @@ void TestCollation::textsCountedFromManyBases()
             const QList<quint32> got = orderOf(*store, column);
             QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
         }
+    }
+}
+
+// Tables past the shared cache are read and written region by region. Small regions take
+// a small index that way: texts and lines dealt out to many regions, a region of one item,
+// runs of lines crossing the words of their bits.
+void TestCollation::tablesReadInRegions_data()
+{
+    QTest::addColumn<int>("regionShift");
+    QTest::addColumn<int>("threads");
+    QTest::addRow("one text a region, one thread") << 1 << 1;
+    QTest::addRow("one text a region") << 1 << 7;
+    QTest::addRow("64 texts a region") << 6 << 7;
+    QTest::addRow("4096 texts a region") << 12 << 3;
+}
+
+void TestCollation::tablesReadInRegions()
+{
+    QFETCH(int, regionShift);
+    QFETCH(int, threads);
+    const QStringList lines = randomLines(11, 20000, Mix::MostlyAscii);
+    const QLocale language("en_US");
+    QList<quint32> want[LineStore::ColumnCount];
+    for (int column = 0; column < LineStore::ColumnCount; ++column)
+        want[column] = referenceOrder(lines, column, Collation(language));
+    ranking::RegionCopyTesting::setRegionShiftForAll(regionShift);
+    const auto restore = qScopeGuard([] { ranking::RegionCopyTesting::setRegionShiftForAll(0); });
+    const LineStorePtr store = loadBytes(markedUtf8(lines.join(u'\n')), language, threads);
+    QVERIFY(store);
+    for (int column = 0; column < LineStore::ColumnCount; ++column) {
+        const QList<quint32> got = orderOf(*store, column);
+        QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
     }
 }
 

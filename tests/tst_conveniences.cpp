@@ -596,6 +596,16 @@ void TestConveniences::typeAheadAgreesWithAPlainScan_data()
     QTest::newRow("letters that change seldom") << seldomChanges << QStringLiteral("C");
     QTest::newRow("letters that change seldom, a language's order")
         << seldomChanges << QStringLiteral("en_US");
+    // One letter in either case for every text of a column, and one beyond ASCII, whose
+    // first unit alone does not tell it.
+    QByteArray oneLetter;
+    for (int i = 0; i < 3000; ++i) {
+        oneLetter += (i % 3 ? "pa" : "Pb") + QByteArray::number(i % 29)
+            + ".img:" + (i % 5 ? "\xC3\xA9t" : "\xC3\x89T") + QByteArray::number(i % 31) + "\n";
+    }
+    QTest::newRow("one letter throughout") << oneLetter << QStringLiteral("C");
+    QTest::newRow("one letter throughout, a language's order")
+        << oneLetter << QStringLiteral("en_US");
     QTest::newRow("starts that change at every row")
         << ignoredStarts(600) << QStringLiteral("en_US");
 }

@@ -267,7 +267,6 @@ void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
         }
     });
     texts.runStarts[size_t(texts.count)] = quint32(lineCount);
-    texts.runBits.reset();
 }
 
 UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool)
@@ -291,6 +290,20 @@ UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPoo
     texts.letters.reset();
     texts.letterChanges = {};
     return letters;
+}
+
+std::vector<LetterRuns::Change> fewLetterChanges(const ColumnTexts &texts)
+{
+    const std::vector<LetterChange> &changes = texts.letterChanges;
+    if (!texts.letters.empty() || changes.empty() || changes.size() > LetterRuns::FewChanges)
+        return {};
+    std::vector<LetterRuns::Change> ofLines;
+    for (const LetterChange &change : changes) {
+        // The first change holds from the first line, whatever text that is.
+        const qsizetype line = ofLines.empty() ? 0 : texts.firstLine(change.firstText);
+        ofLines.push_back({quint32(line), change.letter});
+    }
+    return ofLines;
 }
 
 } // namespace ranking

@@ -2,6 +2,7 @@
 #ifndef RANKING_COLUMNTEXTS_H
 #define RANKING_COLUMNTEXTS_H
 
+#include "letterruns.h"
 #include "linestore.h"
 #include "unitarray.h"
 
@@ -42,7 +43,8 @@ struct LetterChange
 
 // The texts of one column: one for each run of neighbouring lines that share it. Where
 // each run starts is first kept as one bit a line, and spelt out as line numbers in
-// runStarts only once the sort, the last to read the spans, is done (findRunStarts).
+// runStarts only once the sort, the last to read the spans, is done (findRunStarts). The
+// bits stay: the order of lines reads where a run ends there, in a table 32 times smaller.
 struct ColumnTexts
 {
     UnitArray<FieldSpan> spans;
@@ -71,11 +73,15 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool);
 
 // Writes where each text's run starts, from its bits, over the spans, which it drops:
-// their pages are already the process's. Called once the texts are sorted.
+// their pages are already the process's. Called once the texts are sorted; keeps the bits.
 void findRunStarts(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Every line's letter, in file order, from its text's; drops the texts' letters.
 UnitArray<quint8> lineLetters(ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
+
+// Where the lines' letters change, in file order, where that is no more than
+// LetterRuns::FewChanges times; else none, and lineLetters gives them.
+std::vector<LetterRuns::Change> fewLetterChanges(const ColumnTexts &texts);
 
 // Reads the units of a column's texts, from any thread: it holds no state that changes.
 template<typename Char> class ColumnReader

@@ -21,6 +21,9 @@ struct OrderPieces
 {
     std::vector<qsizetype> begins; // where each piece begins in the sorted texts, then the end
     std::vector<qsizetype> firstLines; // where its lines begin in the order, then the end
+    // Whether the sorted order holds, in place of each text, the first line of its run:
+    // read with the ranks where the table is too large to read again at random.
+    bool sortedHoldsFirstLines = false;
 };
 
 // What lineRanks gives: the rank of every line's text, and the pieces of the column's
@@ -32,9 +35,9 @@ struct LineRanks
 };
 
 // The rank of every line's text, `lineCount` lines: equal texts share one, and ranks grow
-// (from 0) with the order.
+// (from 0) with the order. May leave first lines in the sorted order, as the pieces say.
 LineRanks lineRanks(
-    const SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
+    SortedTexts &sorted, const ColumnTexts &texts, qsizetype lineCount, WorkerPool &pool);
 
 // Every line in the order of the column's texts, in the pieces lineRanks gave; lines of
 // equal texts by the other column's rank (`otherRanks`, from lineRanks), then in file

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,10 +100,15 @@ void rankAll(LineStore &store, const Char *units, const Collation &collation, Wo
         if (steps)
             steps->orderMs[column] = lap(ofColumn("column_order", column));
         // The letters were read with the texts: the order's runs need no second look at them.
-        const UnitArray<quint8> letters = lineLetters(texts[column], store.size(), pool);
+        // Where they change seldom, where they change is all the runs need.
+        const std::vector<LetterRuns::Change> changes = fewLetterChanges(texts[column]);
+        const UnitArray<quint8> letters = changes.empty()
+            ? lineLetters(texts[column], store.size(), pool)
+            : UnitArray<quint8>();
         texts[column] = ColumnTexts();
-        LineStoreWriter::setLetterRuns(
-            store, LineStore::Column(column), LetterRuns(store, column, letters, pool));
+        LineStoreWriter::setLetterRuns(store, LineStore::Column(column),
+            changes.empty() ? LetterRuns(store, column, letters, pool)
+                            : LetterRuns(store, column, changes, pool));
         if (steps)
             steps->letterRunsMs[column] = lap(ofColumn("letter_runs", column));
         report(0.9 + 0.1 * column);

@@ -55,7 +55,8 @@ public:
             loadKeys(offset);
             runs = sortLevel(runs, offset);
             m_state.inTextOrder = false;
-            markTied(runs);
+            if (!runs.empty())
+                markTied(runs);
         }
         return std::move(m_state.sorted);
     }
@@ -135,10 +136,14 @@ private:
     std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset)
     {
         std::vector<Run> small;
-        std::vector<Run> large;
+        std::vector<SpreadingRun> large;
         std::vector<Run> tied;
-        for (const Run &run : runs)
-            (run.size() > m_state.largeRun ? large : small).push_back(run);
+        for (const Run &run : runs) {
+            if (run.size() > m_state.largeRun)
+                large.push_back({run, 0});
+            else
+                small.push_back(run);
+        }
         while (!large.empty())
             spreadLarge(std::exchange(large, {}), offset, small, large, tied);
         std::sort(small.begin(), small.end(),
@@ -158,15 +163,16 @@ private:
     // Parts may still be large: they are spread again, at the next bits. Runs are spread
     // together up to a quarter of the texts at a time, which bounds the tables a
     // partition holds.
-    void spreadLarge(const std::vector<Run> &spreading, qsizetype offset, std::vector<Run> &small,
-        std::vector<Run> &large, std::vector<Run> &tied)
+    void spreadLarge(const std::vector<SpreadingRun> &spreading, qsizetype offset,
+        std::vector<Run> &small, std::vector<SpreadingRun> &large, std::vector<Run> &tied)
     {
         for (size_t first = 0; first < spreading.size();) {
             size_t end = first + 1;
-            qsizetype held = spreading[first].size();
-            while (end < spreading.size() && held + spreading[end].size() <= m_state.count / 4)
-                held += spreading[end++].size();
-            const std::vector<Run> together(spreading.begin() + first, spreading.begin() + end);
+            qsizetype held = spreading[first].run.size();
+            while (end < spreading.size() && held + spreading[end].run.size() <= m_state.count / 4)
+                held += spreading[end++].run.size();
+            const std::vector<SpreadingRun> together(
+                spreading.begin() + first, spreading.begin() + end);
             BucketPartition<Keys>(m_state, together, offset).run(small, large, tied);
             // Only the first partition, of all texts at once, finds them in text order.
             m_state.inTextOrder = false;

@@ -20,9 +20,11 @@
 namespace ranking {
 
 // Sorts items [0, count) by their keys, a few bytes at a time, first bytes first, refining
-// only what still ties (most significant digit first). The next keys of all items that
-// still tie are made in one pass in item order, which is file order: the texts are far too
-// many for the caches, and fetching them in sorted order would miss nearly every time.
+// only what still ties (most significant digit first). The second depth's keys, needed
+// by nearly every item, are made in one pass in item order, which is file order: the
+// texts are far too many for the caches, and fetching them in sorted order would miss
+// nearly every time. Past it, a run sorted on one thread finishes what still ties in it
+// from its own texts, which its first reads leave in the core's caches.
 // Large runs are first spread over buckets by the whole pool; small ones are sorted each on
 // one thread, side by side. Made and run on one thread, which the pool's threads join.
 template<typename Keys> class LevelSorter
@@ -43,7 +45,8 @@ public:
         std::vector<Run> runs;
         if (m_state.count > 1)
             runs.push_back({0, m_state.count});
-        for (qsizetype offset = firstDifferingOffset(); !runs.empty(); offset += KeyBytes) {
+        const qsizetype firstOffset = firstDifferingOffset();
+        for (qsizetype offset = firstOffset; !runs.empty(); offset += KeyBytes) {
             if (offset >= ComparisonDepth) {
                 const std::vector<size_t> batches = batchesOf(runs);
                 pool.run(batches.size() - 1, [&](size_t b) {
@@ -53,7 +56,7 @@ public:
                 break;
             }
             loadKeys(offset);
-            runs = sortLevel(runs, offset);
+            runs = sortLevel(runs, offset, offset == firstOffset);
             m_state.inTextOrder = false;
             if (!runs.empty())
                 markTied(runs);
@@ -133,7 +136,7 @@ private:
     }
 
     // Orders every run by its keys at `offset`; returns the parts that still tie.
-    std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset)
+    std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset, bool firstDepth)
     {
         std::vector<Run> small;
         std::vector<SpreadingRun> large;
@@ -153,7 +156,7 @@ private:
         m_state.pool.run(found.size(), [&](size_t b) {
             RunSorter<Keys> sorter(m_state);
             for (size_t r = batches[b]; r < batches[b + 1]; ++r)
-                sorter.sort(small[r], offset, found[b]);
+                sorter.sort(small[r], offset, firstDepth ? &found[b] : nullptr);
         });
         for (const std::vector<Run> &parts : found)
             tied.insert(tied.end(), parts.begin(), parts.end());

@@ -33,7 +33,6 @@ public:
     LevelSorter(const Keys &keys, qsizetype count, WorkerPool &pool)
         : m_state(keys, count, pool)
         , m_slices(count, pool)
-        , m_tied(static_cast<size_t>(count))
     { }
 
     // The items in the order of their keys, equal keys in one group (in no set order).
@@ -41,7 +40,6 @@ public:
     {
         WorkerPool &pool = m_state.pool;
         iotaInParallel(m_state.sorted.order, pool);
-        fillInParallel(m_tied, quint8(1), pool);
         std::vector<Run> runs;
         if (m_state.count > 1)
             runs.push_back({0, m_state.count});
@@ -58,8 +56,7 @@ public:
             loadKeys(offset);
             runs = sortLevel(runs, offset, offset == firstOffset);
             m_state.inTextOrder = false;
-            if (!runs.empty())
-                markTied(runs);
+            markTied(runs);
         }
         return std::move(m_state.sorted);
     }
@@ -117,14 +114,24 @@ private:
     {
         m_state.pool.run(m_slices.count(), [&](size_t k) {
             for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
-                if (m_tied[size_t(i)])
+                if (m_tied.empty() || m_tied[size_t(i)])
                     m_state.levelKeys[size_t(i)] = m_state.keys.keyAt(i, offset);
             }
         });
     }
 
+    // Where the runs hold most items, every key is read, in order: cheaper than marking
+    // them one by one, at random.
     void markTied(const std::vector<Run> &runs)
     {
+        qsizetype tied = 0;
+        for (const Run &run : runs)
+            tied += run.size();
+        if (tied == 0 || tied >= m_state.count / 2) {
+            m_tied.reset();
+            return;
+        }
+        m_tied.resize(size_t(m_state.count));
         fillInParallel(m_tied, quint8(0), m_state.pool);
         const std::vector<size_t> batches = batchesOf(runs);
         m_state.pool.run(batches.size() - 1, [&](size_t b) {
@@ -204,7 +211,7 @@ private:
 
     SortState<Keys> m_state;
     const Slices m_slices;
-    UnitArray<quint8> m_tied; // 1 for the items whose key the current depth needs
+    UnitArray<quint8> m_tied; // 1 for the items whose key the current depth needs, or empty
 };
 
 // Sorts items [0, count) of `keys` over the pool; see LevelSorter.

@@ -99,8 +99,8 @@ private:
             const quint64 first = m_state.levelKeys[order[m_runs[slice.run].begin]];
             Spread local {0, 0};
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
-                if (i + Ahead < slice.end)
-                    m_state.fetchItem(order[i + Ahead]);
+                if (i + ItemsAhead < slice.end)
+                    m_state.fetchItem(order[i + ItemsAhead]);
                 const quint32 id = order[i];
                 local.differing |= m_state.levelKeys[id] ^ first;
                 local.longest = std::max(local.longest, m_state.keys.length(id));
@@ -152,8 +152,8 @@ private:
             keysOr.fill(0);
             keysAnd.fill(~quint64(0));
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
-                if (i + Ahead < slice.end)
-                    prefetch(m_state.levelKeys.data() + order[i + Ahead]);
+                if (i + ItemsAhead < slice.end)
+                    prefetch(m_state.levelKeys.data() + order[i + ItemsAhead]);
                 const quint64 key = m_state.levelKeys[order[i]];
                 const quint8 bucket = gather(key);
                 m_bucketOf[tableAt(slice.run, i)] = bucket;

@@ -38,8 +38,8 @@ public:
         const qsizetype count = run.size();
         std::vector<Item> items(static_cast<size_t>(count));
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + Ahead < count)
-                m_state.fetchItem(order[i + Ahead]);
+            if (i + ItemsAhead < count)
+                m_state.fetchItem(order[i + ItemsAhead]);
             const quint32 id = order[i];
             items[size_t(i)] = {m_state.levelKeys[id], id, m_keys.length(id)};
         }

@@ -29,6 +29,10 @@ constexpr qsizetype FewTied = 16;
 // enough that what they fetch stays in the core's own cache until it is read.
 constexpr qsizetype FetchBatch = 256;
 
+// How many items ahead the sort's loops over the order ask for each item's key and length,
+// read at random: further than the ranking's other loops, which read one table each.
+constexpr qsizetype ItemsAhead = 64;
+
 // Positions [begin, end) of the order whose texts tie so far.
 struct Run
 {

@@ -20,11 +20,12 @@
 namespace ranking {
 
 // Sorts items [0, count) by their keys, a few bytes at a time, first bytes first, refining
-// only what still ties (most significant digit first). The second depth's keys, needed
-// by nearly every item, are made in one pass in item order, which is file order: the
-// texts are far too many for the caches, and fetching them in sorted order would miss
-// nearly every time. Past it, a run sorted on one thread finishes what still ties in it
-// from its own texts, which its first reads leave in the core's caches.
+// only what still ties (most significant digit first). A depth's keys are made in one
+// pass in item order, which is file order: the texts are far too many for the caches, and
+// fetching them in sorted order would miss nearly every time. That pays where nearly every
+// item still ties, as after the first depth; from the second on, a run sorted on one
+// thread finishes what still ties in it from its own texts, which its first reads leave in
+// the core's caches.
 // Large runs are first spread over buckets by the whole pool; small ones are sorted each on
 // one thread, side by side. Made and run on one thread, which the pool's threads join.
 template<typename Keys> class LevelSorter
@@ -211,7 +212,7 @@ private:
 
     SortState<Keys> m_state;
     const Slices m_slices;
-    UnitArray<quint8> m_tied; // 1 for the items whose key the current depth needs, or empty
+    UnitArray<quint8> m_tied; // 1 for the items whose key the depth needs; empty: all
 };
 
 // Sorts items [0, count) of `keys` over the pool; see LevelSorter.

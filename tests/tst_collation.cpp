@@ -95,6 +95,30 @@ QList<quint32> referenceOrder(const QStringList &lines, int column, const Collat
     return QList<quint32>(order.begin(), order.end());
 }
 
+// What every second line of a large index starts with.
+enum class Starts {
+    Path, // one shared start, as a folder
+    Long, // small groups that agree far beyond where keys are read a few bytes at a time
+    Layered, // a few words, then a few longer ones: large groups that agree for a while
+};
+
+QString startOf(qsizetype line, Starts starts)
+{
+    static const QString words[] = {QStringLiteral("textures"), QStringLiteral("vehicles"),
+        QStringLiteral("Textures"), QStringLiteral("interior")};
+    static const QString layers[] = {QStringLiteral("/wheel_and_frame_"),
+        QStringLiteral("/wheel_and_frame_rusted_"), QStringLiteral("/dash_panel_parts_")};
+    switch (starts) {
+    case Starts::Path:
+        return QStringLiteral("models/vehicles/v");
+    case Starts::Long:
+        return QString::number(line % 20000) + QString(300, u'x') + QString::number(line % 7);
+    case Starts::Layered:
+        return words[line / 2 % 4] + layers[line / 8 % 3];
+    }
+    return {};
+}
+
 QString describe(const QStringList &lines, const QList<quint32> &got, const QList<quint32> &want)
 {
     if (got.size() != want.size())
@@ -186,32 +210,31 @@ void TestCollation::manyTextsOnManyThreads_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("mix");
-    QTest::addColumn<bool>("longStarts");
-    QTest::newRow("C") << "C" << int(Mix::TopOfTheBmp) << false;
-    QTest::newRow("en_US, ASCII") << "en_US" << int(Mix::Ascii) << false;
-    QTest::newRow("en_US, mostly ASCII") << "en_US" << int(Mix::MostlyAscii) << false;
-    // Small groups of texts that agree far beyond where keys are read a few bytes at a time.
-    QTest::newRow("C, long starts") << "C" << int(Mix::Ascii) << true;
-    QTest::newRow("en_US, long starts") << "en_US" << int(Mix::Ascii) << true;
+    QTest::addColumn<int>("starts");
+    QTest::newRow("C") << "C" << int(Mix::TopOfTheBmp) << int(Starts::Path);
+    QTest::newRow("en_US, ASCII") << "en_US" << int(Mix::Ascii) << int(Starts::Path);
+    QTest::newRow("en_US, mostly ASCII") << "en_US" << int(Mix::MostlyAscii) << int(Starts::Path);
+    QTest::newRow("C, long starts") << "C" << int(Mix::Ascii) << int(Starts::Long);
+    QTest::newRow("en_US, long starts") << "en_US" << int(Mix::Ascii) << int(Starts::Long);
+    QTest::newRow("C, layered starts") << "C" << int(Mix::Ascii) << int(Starts::Layered);
+    QTest::newRow("en_US, layered starts")
+        << "en_US" << int(Mix::MostlyAscii) << int(Starts::Layered);
 }
 
 void TestCollation::manyTextsOnManyThreads()
 {
     QFETCH(QString, locale);
     QFETCH(int, mix);
-    QFETCH(bool, longStarts);
+    QFETCH(int, starts);
     const QLocale language(locale);
     const Collation collation(language);
     // Without the collator's keys, the ranking compares whole texts: the row is for keys.
-    if (longStarts && !collation.isCodeUnitOrder() && !collation.hasSortKeys())
+    if (Starts(starts) != Starts::Path && !collation.isCodeUnitOrder() && !collation.hasSortKeys())
         QSKIP("the collator gives no sort keys here");
     QStringList lines = randomLines(99, 150000, Mix(mix));
-    // Long shared starts, as real paths have.
-    for (qsizetype i = 0; i < lines.size(); i += 2) {
-        lines[i].prepend(longStarts
-                ? QString::number(i % 20000) + QString(300, u'x') + QString::number(i % 7)
-                : QStringLiteral("models/vehicles/v"));
-    }
+    // Shared starts, as real paths have.
+    for (qsizetype i = 0; i < lines.size(); i += 2)
+        lines[i].prepend(startOf(i, Starts(starts)));
     const QByteArray bytes = markedUtf8(lines.join(u'\n'));
     QList<quint32> want[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column)

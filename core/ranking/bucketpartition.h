@@ -18,6 +18,14 @@
 
 namespace ranking {
 
+// A run about to be spread, and the bits in which its keys at the current depth differ:
+// 0 where they are not known, and the partition reads them.
+struct SpreadingRun
+{
+    Run run;
+    quint64 differing;
+};
+
 // Spreads large runs over buckets, each by the first bits in which its keys differ at the
 // current depth: the runs given all at once, in slices of one size over the whole pool, so
 // that a few runs keep every thread busy as well as one huge run does. Made and run on the
@@ -25,15 +33,20 @@ namespace ranking {
 template<typename Keys> class BucketPartition
 {
 public:
-    BucketPartition(SortState<Keys> &state, const std::vector<Run> &runs, qsizetype offset)
+    BucketPartition(
+        SortState<Keys> &state, const std::vector<SpreadingRun> &spreading, qsizetype offset)
         : m_state(state)
-        , m_runs(runs)
         , m_offset(offset)
-        , m_runAt(runs.size() + 1, 0)
-        , m_firstSlice(runs.size() + 1, 0)
-        , m_gather(runs.size())
-        , m_bucketBegin(runs.size())
+        , m_runAt(spreading.size() + 1, 0)
+        , m_firstSlice(spreading.size() + 1, 0)
+        , m_gather(spreading.size())
+        , m_bucketBegin(spreading.size())
     {
+        for (const SpreadingRun &run : spreading) {
+            m_runs.push_back(run.run);
+            m_known.push_back(run.differing);
+        }
+        const std::vector<Run> &runs = m_runs;
         for (size_t r = 0; r < runs.size(); ++r)
             m_runAt[r + 1] = m_runAt[r] + runs[r].size();
         const qsizetype sliceSize = Slices(m_runAt.back(), state.pool).size;
@@ -47,7 +60,7 @@ public:
 
     // The parts of the runs go to `small` or `large` by size, once in their buckets; the
     // runs whose keys all agree and reach further go whole to `tied`.
-    void run(std::vector<Run> &small, std::vector<Run> &large, std::vector<Run> &tied)
+    void run(std::vector<Run> &small, std::vector<SpreadingRun> &large, std::vector<Run> &tied)
     {
         chooseBuckets(tied);
         countBuckets();
@@ -74,17 +87,20 @@ private:
         return size_t(m_runAt[run] + position - m_runs[run].begin);
     }
 
+    // How the keys of each slice differ, for the runs where that is not known.
     std::vector<Spread> spreadOfSlices() const
     {
         const quint32 *const order = m_state.sorted.order.data();
         std::vector<Spread> seen(m_slices.size(), Spread {0, 0});
         m_state.pool.run(m_slices.size(), [&](size_t k) {
             const Slice &slice = m_slices[k];
+            if (m_known[slice.run] != 0)
+                return;
             const quint64 first = m_state.levelKeys[order[m_runs[slice.run].begin]];
             Spread local {0, 0};
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
-                if (i + Ahead < slice.end)
-                    m_state.fetchItem(order[i + Ahead]);
+                if (i + ItemsAhead < slice.end)
+                    m_state.fetchItem(order[i + ItemsAhead]);
                 const quint32 id = order[i];
                 local.differing |= m_state.levelKeys[id] ^ first;
                 local.longest = std::max(local.longest, m_state.keys.length(id));
@@ -100,7 +116,7 @@ private:
         const std::vector<Spread> seen = spreadOfSlices();
         std::vector<Run> endHere; // texts that agree up to where each of them ends
         for (size_t r = 0; r < m_runs.size(); ++r) {
-            Spread spread {0, 0};
+            Spread spread {m_known[r], 0};
             for (size_t k = m_firstSlice[r]; k < m_firstSlice[r + 1]; ++k) {
                 spread.differing |= seen[k].differing;
                 spread.longest = std::max(spread.longest, seen[k].longest);
@@ -115,27 +131,49 @@ private:
         m_state.pool.run(endHere.size(), [&](size_t r) { m_state.groupByLength(endHere[r]); });
     }
 
-    // Each text's bucket is read once, at random, and then kept in run order.
+    // Each text's bucket is read once, at random, and then kept in run order. How the keys
+    // of each bucket differ is kept too, for a part that is spread again.
     void countBuckets()
     {
         const quint32 *const order = m_state.sorted.order.data();
         m_bucketOf = UnitArray<quint8>(static_cast<size_t>(m_runAt.back()));
         m_next.resize(m_slices.size());
+        m_keysOr.resize(m_slices.size());
+        m_keysAnd.resize(m_slices.size());
         m_state.pool.run(m_slices.size(), [&](size_t k) {
             const Slice &slice = m_slices[k];
             if (!m_gather[slice.run])
                 return;
             const BitGather &gather = *m_gather[slice.run];
             std::array<qsizetype, 256> &count = m_next[k];
+            std::array<quint64, 256> &keysOr = m_keysOr[k];
+            std::array<quint64, 256> &keysAnd = m_keysAnd[k];
             count.fill(0);
+            keysOr.fill(0);
+            keysAnd.fill(~quint64(0));
             for (qsizetype i = slice.begin; i < slice.end; ++i) {
-                if (i + Ahead < slice.end)
-                    prefetch(m_state.levelKeys.data() + order[i + Ahead]);
-                const quint8 bucket = gather(m_state.levelKeys[order[i]]);
+                if (i + ItemsAhead < slice.end)
+                    prefetch(m_state.levelKeys.data() + order[i + ItemsAhead]);
+                const quint64 key = m_state.levelKeys[order[i]];
+                const quint8 bucket = gather(key);
                 m_bucketOf[tableAt(slice.run, i)] = bucket;
                 ++count[bucket];
+                keysOr[bucket] |= key;
+                keysAnd[bucket] &= key;
             }
         });
+    }
+
+    // The bits in which the keys of bucket `bucket` of run `run` differ.
+    quint64 differingIn(size_t run, size_t bucket) const
+    {
+        quint64 keysOr = 0;
+        quint64 keysAnd = ~quint64(0);
+        for (size_t k = m_firstSlice[run]; k < m_firstSlice[run + 1]; ++k) {
+            keysOr |= m_keysOr[k][bucket];
+            keysAnd &= m_keysAnd[k][bucket];
+        }
+        return keysOr ^ keysAnd;
     }
 
     // Where each bucket of each run begins in the order, and where each slice writes.
@@ -190,7 +228,7 @@ private:
         });
     }
 
-    void collectParts(std::vector<Run> &small, std::vector<Run> &large)
+    void collectParts(std::vector<Run> &small, std::vector<SpreadingRun> &large)
     {
         for (size_t r = 0; r < m_runs.size(); ++r) {
             for (size_t b = 0; b + 1 < m_bucketBegin[r].size(); ++b) {
@@ -200,7 +238,7 @@ private:
                 if (part.begin > m_runs[r].begin)
                     m_state.sorted.groupStart[size_t(part.begin)] = 1;
                 if (part.size() > m_state.largeRun)
-                    large.push_back(part);
+                    large.push_back({part, differingIn(r, b)});
                 else if (part.size() > 1)
                     small.push_back(part);
             }
@@ -208,7 +246,8 @@ private:
     }
 
     SortState<Keys> &m_state;
-    const std::vector<Run> &m_runs;
+    std::vector<Run> m_runs;
+    std::vector<quint64> m_known; // how each run's keys differ, 0 where not known
     const qsizetype m_offset;
     std::vector<qsizetype> m_runAt; // where each run's items stand in this partition's tables
     std::vector<Slice> m_slices;
@@ -216,6 +255,8 @@ private:
     std::vector<std::optional<BitGather>> m_gather; // for the runs whose keys differ
     UnitArray<quint8> m_bucketOf;
     std::vector<std::array<qsizetype, 256>> m_next; // per slice: counts, then where it writes
+    std::vector<std::array<quint64, 256>> m_keysOr; // per slice and bucket: its keys or-ed
+    std::vector<std::array<quint64, 256>> m_keysAnd; // and and-ed
     std::vector<std::vector<qsizetype>> m_bucketBegin;
 };
 

@@ -20,9 +20,12 @@
 namespace ranking {
 
 // Sorts items [0, count) by their keys, a few bytes at a time, first bytes first, refining
-// only what still ties (most significant digit first). The next keys of all items that
-// still tie are made in one pass in item order, which is file order: the texts are far too
-// many for the caches, and fetching them in sorted order would miss nearly every time.
+// only what still ties (most significant digit first). A depth's keys are made in one
+// pass in item order, which is file order: the texts are far too many for the caches, and
+// fetching them in sorted order would miss nearly every time. That pays where nearly every
+// item still ties, as after the first depth; from the second on, a run sorted on one
+// thread finishes what still ties in it from its own texts, which its first reads leave in
+// the core's caches.
 // Large runs are first spread over buckets by the whole pool; small ones are sorted each on
 // one thread, side by side. Made and run on one thread, which the pool's threads join.
 template<typename Keys> class LevelSorter
@@ -31,7 +34,6 @@ public:
     LevelSorter(const Keys &keys, qsizetype count, WorkerPool &pool)
         : m_state(keys, count, pool)
         , m_slices(count, pool)
-        , m_tied(static_cast<size_t>(count))
     { }
 
     // The items in the order of their keys, equal keys in one group (in no set order).
@@ -39,11 +41,11 @@ public:
     {
         WorkerPool &pool = m_state.pool;
         iotaInParallel(m_state.sorted.order, pool);
-        fillInParallel(m_tied, quint8(1), pool);
         std::vector<Run> runs;
         if (m_state.count > 1)
             runs.push_back({0, m_state.count});
-        for (qsizetype offset = firstDifferingOffset(); !runs.empty(); offset += KeyBytes) {
+        const qsizetype firstOffset = firstDifferingOffset();
+        for (qsizetype offset = firstOffset; !runs.empty(); offset += KeyBytes) {
             if (offset >= ComparisonDepth) {
                 const std::vector<size_t> batches = batchesOf(runs);
                 pool.run(batches.size() - 1, [&](size_t b) {
@@ -53,7 +55,7 @@ public:
                 break;
             }
             loadKeys(offset);
-            runs = sortLevel(runs, offset);
+            runs = sortLevel(runs, offset, offset == firstOffset);
             m_state.inTextOrder = false;
             markTied(runs);
         }
@@ -113,14 +115,24 @@ private:
     {
         m_state.pool.run(m_slices.count(), [&](size_t k) {
             for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
-                if (m_tied[size_t(i)])
+                if (m_tied.empty() || m_tied[size_t(i)])
                     m_state.levelKeys[size_t(i)] = m_state.keys.keyAt(i, offset);
             }
         });
     }
 
+    // Where the runs hold most items, every key is read, in order: cheaper than marking
+    // them one by one, at random.
     void markTied(const std::vector<Run> &runs)
     {
+        qsizetype tied = 0;
+        for (const Run &run : runs)
+            tied += run.size();
+        if (tied == 0 || tied >= m_state.count / 2) {
+            m_tied.reset();
+            return;
+        }
+        m_tied.resize(size_t(m_state.count));
         fillInParallel(m_tied, quint8(0), m_state.pool);
         const std::vector<size_t> batches = batchesOf(runs);
         m_state.pool.run(batches.size() - 1, [&](size_t b) {
@@ -132,13 +144,17 @@ private:
     }
 
     // Orders every run by its keys at `offset`; returns the parts that still tie.
-    std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset)
+    std::vector<Run> sortLevel(const std::vector<Run> &runs, qsizetype offset, bool firstDepth)
     {
         std::vector<Run> small;
-        std::vector<Run> large;
+        std::vector<SpreadingRun> large;
         std::vector<Run> tied;
-        for (const Run &run : runs)
-            (run.size() > m_state.largeRun ? large : small).push_back(run);
+        for (const Run &run : runs) {
+            if (run.size() > m_state.largeRun)
+                large.push_back({run, 0});
+            else
+                small.push_back(run);
+        }
         while (!large.empty())
             spreadLarge(std::exchange(large, {}), offset, small, large, tied);
         std::sort(small.begin(), small.end(),
@@ -148,7 +164,7 @@ private:
         m_state.pool.run(found.size(), [&](size_t b) {
             RunSorter<Keys> sorter(m_state);
             for (size_t r = batches[b]; r < batches[b + 1]; ++r)
-                sorter.sort(small[r], offset, found[b]);
+                sorter.sort(small[r], offset, firstDepth ? &found[b] : nullptr);
         });
         for (const std::vector<Run> &parts : found)
             tied.insert(tied.end(), parts.begin(), parts.end());
@@ -158,15 +174,16 @@ private:
     // Parts may still be large: they are spread again, at the next bits. Runs are spread
     // together up to a quarter of the texts at a time, which bounds the tables a
     // partition holds.
-    void spreadLarge(const std::vector<Run> &spreading, qsizetype offset, std::vector<Run> &small,
-        std::vector<Run> &large, std::vector<Run> &tied)
+    void spreadLarge(const std::vector<SpreadingRun> &spreading, qsizetype offset,
+        std::vector<Run> &small, std::vector<SpreadingRun> &large, std::vector<Run> &tied)
     {
         for (size_t first = 0; first < spreading.size();) {
             size_t end = first + 1;
-            qsizetype held = spreading[first].size();
-            while (end < spreading.size() && held + spreading[end].size() <= m_state.count / 4)
-                held += spreading[end++].size();
-            const std::vector<Run> together(spreading.begin() + first, spreading.begin() + end);
+            qsizetype held = spreading[first].run.size();
+            while (end < spreading.size() && held + spreading[end].run.size() <= m_state.count / 4)
+                held += spreading[end++].run.size();
+            const std::vector<SpreadingRun> together(
+                spreading.begin() + first, spreading.begin() + end);
             BucketPartition<Keys>(m_state, together, offset).run(small, large, tied);
             // Only the first partition, of all texts at once, finds them in text order.
             m_state.inTextOrder = false;
@@ -195,7 +212,7 @@ private:
 
     SortState<Keys> m_state;
     const Slices m_slices;
-    UnitArray<quint8> m_tied; // 1 for the items whose key the current depth needs
+    UnitArray<quint8> m_tied; // 1 for the items whose key the depth needs; empty: all
 };
 
 // Sorts items [0, count) of `keys` over the pool; see LevelSorter.

@@ -14,8 +14,11 @@
 
 namespace ranking {
 
-// Sorts one run of the order on one thread by its keys at a depth: many such sorters run
-// side by side on the pool, each over runs of its own, reading the shared tables and
+// Sorts one run of the order on one thread by its keys at a depth, and what still ties by
+// the next keys, read straight from the texts, each item carrying its own key and length:
+// once read, the run's texts stay in the core's caches for the depths after, where a pass
+// over all texts for each depth would read every table at random again. Many such sorters
+// run side by side on the pool, each over runs of its own, reading the shared tables and
 // writing only its runs' positions of the order.
 template<typename Keys> class RunSorter
 {
@@ -25,44 +28,43 @@ public:
         , m_keys(state.keys)
     { }
 
-    // Sorts `run` by the keys at `offset`, marking where they change, and collects the
-    // parts that still tie and reach past this depth into `tied`.
-    void sort(const Run &run, qsizetype offset, std::vector<Run> &tied)
+    // Sorts `run` by the keys from `offset` on, marking where they change. With `tied`, the
+    // parts of more than a few texts that still tie go there instead, for the next depth:
+    // after the first depth they hold nearly every text, and the next keys of them all are
+    // best read in one pass in text order.
+    void sort(const Run &run, qsizetype offset, std::vector<Run> *tied)
     {
         quint32 *const order = m_state.sorted.order.data() + run.begin;
         const qsizetype count = run.size();
         std::vector<Item> items(static_cast<size_t>(count));
         for (qsizetype i = 0; i < count; ++i) {
-            if (i + Ahead < count)
-                m_state.fetchItem(order[i + Ahead]);
+            if (i + ItemsAhead < count)
+                m_state.fetchItem(order[i + ItemsAhead]);
             const quint32 id = order[i];
             items[size_t(i)] = {m_state.levelKeys[id], id, m_keys.length(id)};
         }
-        // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of
-        // the time it took with the American flag sort before it (both built into the
-        // program and run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written sort
-        // stays only where it saves a fifth. Not stable, nor need it be: equal keys are told apart
-        // below, and copies of a text share its rank.
-        boost::sort::spreadsort::integer_sort(
-            items.begin(), items.end(),
-            [](const Item &item, unsigned shift) { return item.key >> shift; },
-            [](const Item &a, const Item &b) { return a.key < b.key; });
-        std::vector<Run> few; // positions in `items`
+        sortItems(items.data(), count);
+        std::vector<Run> deeper; // positions in `items`
         eachGroup(items.data(), count, offset, run.begin, [&](qsizetype begin, qsizetype end) {
-            if (end - begin <= FewTied)
-                few.push_back({begin, end});
+            if (tied && end - begin > FewTied)
+                tied->push_back({run.begin + begin, run.begin + end});
             else
-                tied.push_back({run.begin + begin, run.begin + end});
+                deeper.push_back({begin, end});
         });
-        // The few tied are finished a batch at a time, after their texts are asked for.
-        for (size_t first = 0; first < few.size();) {
-            size_t end = first;
-            for (qsizetype held = 0; end < few.size() && held < FetchBatch; ++end)
-                held += few[end].size();
-            fetchTexts(items.data(), few, first, end);
+        // Those still tied are finished a batch at a time, after their texts are asked for;
+        // a group as large as a batch asks for its own as it reads them.
+        const auto isBatch = [&](size_t r) { return deeper[r].size() >= FetchBatch; };
+        for (size_t first = 0; first < deeper.size();) {
+            size_t end = first + 1;
+            for (qsizetype held = deeper[first].size();
+                 !isBatch(first) && end < deeper.size() && !isBatch(end) && held < FetchBatch;
+                 ++end)
+                held += deeper[end].size();
+            if (!isBatch(first))
+                fetchTexts(items.data(), deeper, first, end);
             for (size_t r = first; r < end; ++r)
-                sortFew(items.data() + few[r].begin, few[r].size(), offset + KeyBytes,
-                    run.begin + few[r].begin);
+                finish(items.data() + deeper[r].begin, deeper[r].size(), offset + KeyBytes,
+                    run.begin + deeper[r].begin);
             first = end;
         }
         for (qsizetype i = 0; i < count; ++i)
@@ -113,9 +115,8 @@ private:
     }
 
     // Orders `count` items that tie before `offset` by their keys from there on, read
-    // straight from their texts: so few are cheaper to finish here than at the next
-    // depth. `at` is where the first stands in the order.
-    void sortFew(Item *items, qsizetype count, qsizetype offset, qsizetype at)
+    // straight from their texts. `at` is where the first stands in the order.
+    void finish(Item *items, qsizetype count, qsizetype offset, qsizetype at)
     {
         // Copies of one text tie all the way: nothing is left to order.
         if (std::all_of(items + 1, items + count,
@@ -123,24 +124,56 @@ private:
             return;
         for (;; offset += KeyBytes) {
             if (offset >= ComparisonDepth) {
-                sortFewByComparison(items, count, offset, at);
+                sortByComparison(items, count, offset, at);
                 return;
             }
-            for (qsizetype i = 0; i < count; ++i)
-                items[i].key = m_keys.keyAt(items[i].id, offset);
-            std::sort(
-                items, items + count, [](const Item &a, const Item &b) { return a.key < b.key; });
+            readKeys(items, count, offset);
+            sortItems(items, count);
             // All still tying and reaching further: on to the next keys, without recursing.
             const bool allTie = items[0].key == items[count - 1].key;
             if (!allTie || longestOf(items, count) <= offset + KeyBytes)
                 break;
         }
         eachGroup(items, count, offset, at, [&](qsizetype begin, qsizetype end) {
-            sortFew(items + begin, end - begin, offset + KeyBytes, at + begin);
+            finish(items + begin, end - begin, offset + KeyBytes, at + begin);
         });
     }
 
-    void sortFewByComparison(Item *items, qsizetype count, qsizetype offset, qsizetype at)
+    // Many items' texts are asked for a batch at a time, each step for the whole batch
+    // before the next; fewer were asked for by the caller, or were read at the depth before.
+    void readKeys(Item *items, qsizetype count, qsizetype offset) const
+    {
+        for (qsizetype first = 0; first < count; first += FetchBatch) {
+            const qsizetype end = std::min(count, first + FetchBatch);
+            if (count >= FetchBatch) {
+                for (qsizetype i = first; i < end; ++i)
+                    m_keys.fetchSpan(items[i].id);
+                for (qsizetype i = first; i < end; ++i)
+                    m_keys.fetchUnits(items[i].id);
+            }
+            for (qsizetype i = first; i < end; ++i)
+                items[i].key = m_keys.keyAt(items[i].id, offset);
+        }
+    }
+
+    // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of the
+    // time it took with the American flag sort before it (both built into the program and
+    // run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written sort stays only
+    // where it saves a fifth. Not stable, nor need it be: equal keys are told apart after,
+    // and copies of a text share its rank. So few that a plain sort is as quick are sorted so.
+    static void sortItems(Item *items, qsizetype count)
+    {
+        const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
+        if (count <= FewTied) {
+            std::sort(items, items + count, byKey);
+            return;
+        }
+        boost::sort::spreadsort::integer_sort(
+            items, items + count,
+            [](const Item &item, unsigned shift) { return item.key >> shift; }, byKey);
+    }
+
+    void sortByComparison(Item *items, qsizetype count, qsizetype offset, qsizetype at)
     {
         quint32 *const order = m_state.sorted.order.data() + at;
         for (qsizetype i = 0; i < count; ++i)

@@ -23,12 +23,15 @@ constexpr qsizetype ComparisonDepth = 256;
 // thread sorts at once (16 bytes a text) take a few megabytes in all, however many texts.
 constexpr qsizetype LargeRunFrom = 1 << 15;
 constexpr int BucketBits = 8;
-// So few texts that still tie are finished at once, by their next keys, rather than at
-// the next depth.
+// So few items are sorted by comparing their keys, as quickly as by their bytes.
 constexpr qsizetype FewTied = 16;
-// How many of those are asked for from memory at once: enough for the waits to overlap,
-// few enough that what they fetch stays in the core's own cache until it is read.
+// How many texts are asked for from memory at once: enough for the waits to overlap, few
+// enough that what they fetch stays in the core's own cache until it is read.
 constexpr qsizetype FetchBatch = 256;
+
+// How many items ahead the sort's loops over the order ask for each item's key and length,
+// read at random: further than the ranking's other loops, which read one table each.
+constexpr qsizetype ItemsAhead = 64;
 
 // Positions [begin, end) of the order whose texts tie so far.
 struct Run

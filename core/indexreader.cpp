@@ -39,8 +39,10 @@ constexpr qsizetype MinSplitGrain = 256 << 10;
 // Room after the text for the padding and for a U+FFFD that a cut last unit becomes.
 constexpr qsizetype SlackBytes = LineStore::PaddingBytes + 8;
 // What each line costs at the peak of a load beside its text: its start, both columns'
-// ranks and orders, and the ranking's work tables.
-constexpr qint64 PeakBytesPerLine = 24;
+// ranks and orders, and the ranking's work tables. Measured beside the text of real-shaped
+// indexes: 30.3 bytes a line at 1M lines, 30.6 at 10M, 28.8 at 100M; a few more for runs
+// that peak higher.
+constexpr qint64 PeakBytesPerLine = 34;
 
 // Reads `length` bytes into `into` through readSome(to, count, done), which reads some of
 // them and returns how many, 0 at the end, -1 on failure. Fewer only at the end.

@@ -34,8 +34,9 @@ RegionPlan regionPlanFor(size_t items)
 }
 
 RegionCursors::RegionCursors(
-    const quint32 *places, const Slices &slices, RegionPlan plan, size_t items, WorkerPool &pool)
-    : m_regionCount(std::max<size_t>(1, (items + (size_t(1) << plan.shift) - 1) >> plan.shift))
+    const quint32 *places, const Slices &slices, RegionPlan plan, WorkerPool &pool)
+    : m_regionCount(
+        std::max<size_t>(1, (size_t(slices.total) + (size_t(1) << plan.shift) - 1) >> plan.shift))
     , m_sliceCount(slices.count())
     , m_total(size_t(slices.total))
     , m_starts(m_regionCount * m_sliceCount, 0)

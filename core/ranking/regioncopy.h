@@ -34,8 +34,8 @@ RegionPlan regionPlanFor(size_t items);
 class RegionCursors
 {
 public:
-    RegionCursors(const quint32 *places, const Slices &slices, RegionPlan plan, size_t items,
-        WorkerPool &pool);
+    // `places` holds each of [0, slices.total) once.
+    RegionCursors(const quint32 *places, const Slices &slices, RegionPlan plan, WorkerPool &pool);
 
     size_t regionCount() const { return m_regionCount; }
     // Where region r's items begin among all those dealt out, then their end.
@@ -64,7 +64,7 @@ void scatterInRegions(quint32 *table, const quint32 *places, const quint32 *othe
     quint32 *gathered, const Slices &slices, quint32 *scratch, WorkerPool &pool, RegionPlan plan,
     const ValuesOf &valuesOf)
 {
-    const RegionCursors cursors(places, slices, plan, size_t(slices.total), pool);
+    const RegionCursors cursors(places, slices, plan, pool);
     pool.run(slices.count(), [&](size_t k) {
         std::vector<size_t> next = cursors.startsOf(k);
         size_t i = size_t(slices.begin(k));

@@ -5,17 +5,21 @@
 #include "ranking/ranklines.h"
 #include "workerpool.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
-#include <optional>
+#include <thread>
 
 namespace {
 
 // The share of a load's time that reading and splitting take; ranking takes the rest.
 constexpr double ReadShare = 0.4;
-// How often the progress is told while the work goes on.
-constexpr int HeartbeatMs = 40;
 
 // Once its last holder lets it go, a store's tables go back to the system rather than to
 // the allocator's free lists: an index that was replaced must not keep its memory.
@@ -32,17 +36,10 @@ IndexLoadResult readAndRank(
     const Read &read, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
 {
     const std::function<void(double)> progress = options.progress;
-    double reached = 0;
     const auto report = [&](double fraction) {
-        reached = fraction;
         if (progress)
             progress(fraction);
     };
-    // Whoever follows the progress hears of it now and then, also in the middle of a step.
-    std::optional<WorkerPool::Heartbeat> heartbeat;
-    if (progress)
-        heartbeat.emplace(
-            pool, [&] { progress(reached); }, HeartbeatMs);
     options.pool = &pool;
     options.progress = [&](double fraction) { report(fraction * ReadShare); };
     try {
@@ -82,4 +79,45 @@ IndexLoadResult loadIndexBytes(
 {
     return load([&](const IndexReadOptions &o) { return readIndexBytes(bytes, o); }, collation,
         pool, std::move(options));
+}
+
+IndexLoadResult loadIndexFileBeside(const QString &path, const Collation &collation,
+    WorkerPool &pool, const std::function<void(double)> &waiting, int intervalMs,
+    IndexReadOptions options)
+{
+    std::atomic<double> reached {0};
+    options.progress = [&](double fraction) { reached.store(fraction, std::memory_order_relaxed); };
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+    IndexLoadResult result;
+    std::exception_ptr failure;
+    std::thread loading([&] {
+        try {
+            result = loadIndexFile(path, collation, pool, std::move(options));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+        ended.notify_all();
+    });
+    // The load's thread reads what lives here: it must have ended before this returns, even
+    // when the callback throws.
+    struct JoinOnExit
+    {
+        std::thread &thread;
+        ~JoinOnExit() { thread.join(); }
+    } join {loading};
+    const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
+    std::unique_lock<std::mutex> lock(mutex);
+    do {
+        lock.unlock();
+        waiting(reached.load(std::memory_order_relaxed));
+        lock.lock();
+    } while (!ended.wait_for(lock, interval, [&] { return finished; }));
+    lock.unlock();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }

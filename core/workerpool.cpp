@@ -11,21 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
+#include <chrono>
 #include <thread>
-#include <utility>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
 #endif
 
 namespace {
-
-// Up to this many threads, the calling thread's share of the work is too large to give up
-// for keeping time: it beats between its pieces instead.
-constexpr int CallerWorksUpTo = 4;
 
 // The processors this process may run on, not all the machine has: more threads than that
 // would only take turns. Qt counts them so on Linux; on Windows it counts every processor,
@@ -55,35 +48,22 @@ public:
     using tbb::task_arena::task_arena;
 };
 
-// The calling thread's time during one job: when it next reports progress or beats. A
-// beat's time runs on from job to job, so that many short jobs in a row beat too.
+// When the calling thread next reports progress during one job.
 class WorkerPool::Clock
 {
 public:
-    Clock(WorkerPool &pool, const std::function<void(std::size_t)> &waiting, int intervalMs)
-        : m_pool(pool)
-        , m_waiting(waiting)
+    Clock(const std::function<void(std::size_t)> &waiting, int intervalMs)
+        : m_waiting(waiting)
         , m_interval(std::max(intervalMs, 1))
     { }
-
-    std::chrono::steady_clock::time_point next() const
-    {
-        return m_pool.m_beat ? m_pool.m_lastBeat + m_pool.m_beatInterval
-                             : m_lastReport + m_interval;
-    }
 
     void callIfDue()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (now < next())
+        if (now < m_lastReport + m_interval)
             return;
         m_lastReport = now;
-        if (m_waiting)
-            m_waiting(m_done);
-        if (m_pool.m_beat) {
-            m_pool.m_beat();
-            m_pool.m_lastBeat = std::chrono::steady_clock::now();
-        }
+        m_waiting(m_done);
     }
 
     void pieceDone()
@@ -95,7 +75,6 @@ public:
     }
 
 private:
-    WorkerPool &m_pool;
     const std::function<void(std::size_t)> &m_waiting;
     const std::chrono::milliseconds m_interval;
     const std::thread::id m_caller = std::this_thread::get_id();
@@ -124,15 +103,12 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
 {
     if (count == 0)
         return;
-    if (!waiting && !m_beat) {
+    if (!waiting) {
         runWithCaller(count, piece, nullptr);
         return;
     }
-    Clock clock(*this, waiting, intervalMs);
-    if (m_beat && threadCount() > CallerWorksUpTo)
-        runBesideCaller(count, piece, clock);
-    else
-        runWithCaller(count, piece, &clock);
+    Clock clock(waiting, intervalMs);
+    runWithCaller(count, piece, &clock);
 }
 
 void WorkerPool::runWithCaller(
@@ -152,48 +128,6 @@ void WorkerPool::runWithCaller(
                 }
             });
     });
-}
-
-void WorkerPool::runBesideCaller(
-    std::size_t count, const std::function<void(std::size_t)> &piece, Clock &clock)
-{
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-    std::exception_ptr failure;
-    // Enqueued, the job runs on the pool's other threads alone, so no piece can hold up
-    // the calling thread, which only keeps time until the job ends.
-    m_arena->enqueue([&] {
-        try {
-            runWithCaller(count, piece, &clock);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        ended.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    while (!ended.wait_until(lock, clock.next(), [&] { return finished; })) {
-        lock.unlock();
-        clock.callIfDue();
-        lock.lock();
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-WorkerPool::Heartbeat::Heartbeat(WorkerPool &pool, std::function<void()> beat, int intervalMs)
-    : m_pool(pool)
-{
-    m_pool.m_beat = std::move(beat);
-    m_pool.m_beatInterval = std::chrono::milliseconds(std::max(intervalMs, 1));
-    m_pool.m_lastBeat = std::chrono::steady_clock::now();
-}
-
-WorkerPool::Heartbeat::~Heartbeat()
-{
-    m_pool.m_beat = nullptr;
 }
 
 void WorkerPool::forRanges(std::size_t total, std::size_t grain,

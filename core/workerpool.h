@@ -2,7 +2,6 @@
 #ifndef WORKERPOOL_H
 #define WORKERPOOL_H
 
-#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -10,7 +9,7 @@
 // A fixed set of threads that run the pieces of one job at a time, fork-join: run()
 // returns only when every piece has finished, so whoever calls it stays the only one who
 // sees the work begin and end. The calling thread takes pieces too, and between them may
-// be called back now and then to report progress (to repaint a progress bar, say).
+// be called back now and then to report progress.
 class WorkerPool
 {
 public:
@@ -33,22 +32,6 @@ public:
     void run(std::size_t count, const std::function<void(std::size_t)> &piece,
         const std::function<void(std::size_t)> &waiting, int intervalMs);
 
-    // While one lives, every job of the pool calls `beat` on the calling thread about every
-    // `intervalMs` until the job ends: a window that repaints from it never looks dead. A
-    // pool of more than a few threads keeps the calling thread free for it, however long a
-    // piece takes; a smaller one needs it working, and beats between its pieces.
-    class Heartbeat
-    {
-    public:
-        Heartbeat(WorkerPool &pool, std::function<void()> beat, int intervalMs);
-        ~Heartbeat();
-        Heartbeat(const Heartbeat &) = delete;
-        Heartbeat &operator=(const Heartbeat &) = delete;
-
-    private:
-        WorkerPool &m_pool;
-    };
-
     // Splits [0, total) into about threadCount() * 4 ranges of at least `grain` items and
     // runs piece(begin, end) for each.
     void forRanges(std::size_t total, std::size_t grain,
@@ -60,13 +43,8 @@ private:
 
     void runWithCaller(
         std::size_t count, const std::function<void(std::size_t)> &piece, Clock *clock);
-    void runBesideCaller(
-        std::size_t count, const std::function<void(std::size_t)> &piece, Clock &clock);
 
     std::unique_ptr<Arena> m_arena;
-    std::function<void()> m_beat;
-    std::chrono::milliseconds m_beatInterval {0};
-    std::chrono::steady_clock::time_point m_lastBeat;
 };
 
 #endif // WORKERPOOL_H

@@ -3,6 +3,7 @@
 #include "form1.h"
 
 #include "filedialog.h"
+#include "indexloader.h"
 #include "matcher.h"
 #include "processage.h"
 #include "processwide.h"
@@ -27,6 +28,8 @@ namespace {
 // A load into the window on screen that takes longer than this shows its progress, painted
 // before the window has gone a third of a second without.
 constexpr qint64 ShowProgressAfterMs = 200;
+// How often the rules below are looked at, and the bar painted once it is up.
+constexpr int ProgressIntervalMs = 15;
 // A start-up load still going on when the process is this old shows the window with its
 // progress, which leaves the window's first paint time to be on screen within 300 ms of the
 // program's start, however long the system took to reach the load.
@@ -77,16 +80,16 @@ QString loaded(const QString &name)
 
 IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
 {
-    // The slot runs the whole load and returns only when it is done: no event is handled
-    // meanwhile, so the bar is painted straight away rather than left to the event loop.
+    // The slot returns only when the load is done, and no input is handled meanwhile; the
+    // load runs beside this thread, which shows and paints its progress without holding
+    // it up.
     QElapsedTimer started;
     started.start();
     const bool showsWindow = window == LoadWindow::ShowWhenSlow;
     const qint64 ageAtStartMs = showsWindow ? processAgeMs() : -1;
     const qint64 bytes = showsWindow ? QFileInfo(path).size() : 0;
     QProgressBar *bar = nullptr;
-    IndexReadOptions options;
-    options.progress = [&](double fraction) {
+    const auto waiting = [&](double fraction) {
         const qint64 elapsedMs = started.elapsed();
         if (!bar) {
             const bool due = showsWindow
@@ -102,9 +105,8 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
             showDuringLoad();
         statusBar()->repaint();
     };
-    // Where the rules say so, the window is shown before the load's first step.
-    options.progress(0);
-    IndexLoadResult result = loadIndexFile(path, *m_collation, *m_pool, options);
+    IndexLoadResult result
+        = loadIndexFileBeside(path, *m_collation, *m_pool, waiting, ProgressIntervalMs);
     delete bar;
     return result;
 }

@@ -16,7 +16,6 @@
 #include <chrono>
 #include <memory>
 #include <new>
-#include <optional>
 #include <thread>
 
 class TestWorkerPool : public QObject
@@ -26,8 +25,6 @@ class TestWorkerPool : public QObject
 private slots:
     void everyJobRunsEachOfItsPiecesOnce_data();
     void everyJobRunsEachOfItsPiecesOnce();
-    void heartbeatKeepsBeating_data();
-    void heartbeatKeepsBeating();
     void aFailedPieceStopsTheJob_data();
     void aFailedPieceStopsTheJob();
     void threadsFollowTheProcessorsAllowed();
@@ -67,73 +64,20 @@ void TestWorkerPool::everyJobRunsEachOfItsPiecesOnce()
     }
 }
 
-void TestWorkerPool::heartbeatKeepsBeating_data()
-{
-    QTest::addColumn<int>("threads");
-    QTest::addColumn<int>("jobs");
-    QTest::addColumn<int>("pieces");
-    QTest::addColumn<int>("pieceMs");
-
-    // Each takes at least 200 ms, ten beat intervals. A large pool beats from a free
-    // calling thread; a small one between the pieces the calling thread runs.
-    QTest::newRow("large pool, one long piece") << 8 << 1 << 1 << 200;
-    // Each job ends well before a beat is due: the time must run on from job to job.
-    QTest::newRow("large pool, many short jobs") << 8 << 50 << 1 << 4;
-    QTest::newRow("small pool, many short pieces") << 2 << 5 << 40 << 2;
-    QTest::newRow("one thread, many short pieces") << 1 << 5 << 10 << 4;
-}
-
-void TestWorkerPool::heartbeatKeepsBeating()
-{
-    QFETCH(int, threads);
-    QFETCH(int, jobs);
-    QFETCH(int, pieces);
-    QFETCH(int, pieceMs);
-
-    WorkerPool pool(threads);
-    int beats = 0;
-    const std::thread::id caller = std::this_thread::get_id();
-    bool beatElsewhere = false;
-    {
-        const WorkerPool::Heartbeat heartbeat(
-            pool,
-            [&] {
-                ++beats;
-                beatElsewhere |= std::this_thread::get_id() != caller;
-            },
-            20);
-        for (int job = 0; job < jobs; ++job) {
-            pool.run(size_t(pieces), [&](std::size_t) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(pieceMs));
-            });
-        }
-    }
-    // Sleeping only ever takes longer, so a slow machine beats more, never fewer.
-    QVERIFY2(beats >= 5, qPrintable(QStringLiteral("%1 beats").arg(beats)));
-    QVERIFY(!beatElsewhere);
-}
-
 void TestWorkerPool::aFailedPieceStopsTheJob_data()
 {
     QTest::addColumn<int>("threads");
-    QTest::addColumn<bool>("heartbeat");
 
-    QTest::newRow("one thread") << 1 << false;
-    QTest::newRow("small pool") << 2 << false;
-    // The job runs on the other threads while the calling thread keeps time.
-    QTest::newRow("large pool, beating") << 8 << true;
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("small pool") << 2;
+    QTest::newRow("large pool") << 8;
 }
 
 void TestWorkerPool::aFailedPieceStopsTheJob()
 {
     QFETCH(int, threads);
-    QFETCH(bool, heartbeat);
 
     WorkerPool pool(threads);
-    std::optional<WorkerPool::Heartbeat> beating;
-    if (heartbeat)
-        beating.emplace(
-            pool, [] {}, 20);
     constexpr size_t Pieces = 2000;
     std::atomic<size_t> begun {0};
     bool thrown = false;

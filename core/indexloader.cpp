@@ -5,16 +5,9 @@
 #include "ranking/ranklines.h"
 #include "workerpool.h"
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
 
 namespace {
 
@@ -79,45 +72,4 @@ IndexLoadResult loadIndexBytes(
 {
     return load([&](const IndexReadOptions &o) { return readIndexBytes(bytes, o); }, collation,
         pool, std::move(options));
-}
-
-IndexLoadResult loadIndexFileBeside(const QString &path, const Collation &collation,
-    WorkerPool &pool, const std::function<void(double)> &waiting, int intervalMs,
-    IndexReadOptions options)
-{
-    std::atomic<double> reached {0};
-    options.progress = [&](double fraction) { reached.store(fraction, std::memory_order_relaxed); };
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool finished = false;
-    IndexLoadResult result;
-    std::exception_ptr failure;
-    std::thread loading([&] {
-        try {
-            result = loadIndexFile(path, collation, pool, std::move(options));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        ended.notify_all();
-    });
-    // The load's thread reads what lives here: it must have ended before this returns, even
-    // when the callback throws.
-    struct JoinOnExit
-    {
-        std::thread &thread;
-        ~JoinOnExit() { thread.join(); }
-    } join {loading};
-    const auto interval = std::chrono::milliseconds(std::max(intervalMs, 1));
-    std::unique_lock<std::mutex> lock(mutex);
-    do {
-        lock.unlock();
-        waiting(reached.load(std::memory_order_relaxed));
-        lock.lock();
-    } while (!ended.wait_for(lock, interval, [&] { return finished; }));
-    lock.unlock();
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
 }

@@ -8,7 +8,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <functional>
 
 class Collation;
 class WorkerPool;
@@ -27,14 +26,6 @@ struct IndexLoadResult
 IndexLoadResult loadIndexFile(const QString &path, const Collation &collation, WorkerPool &pool,
     IndexReadOptions options = {});
 IndexLoadResult loadIndexBytes(QByteArrayView bytes, const Collation &collation, WorkerPool &pool,
-    IndexReadOptions options = {});
-
-// As loadIndexFile, run on a thread of its own while the calling thread hears
-// `waiting(fraction)`, the load's progress from 0 to 1, at once and then about every
-// `intervalMs` until the load ends: whatever the callback does (a window that shows and
-// paints, say) holds up no step of the load. `options.progress` is not called.
-IndexLoadResult loadIndexFileBeside(const QString &path, const Collation &collation,
-    WorkerPool &pool, const std::function<void(double)> &waiting, int intervalMs,
     IndexReadOptions options = {});
 
 #endif // INDEXLOADER_H

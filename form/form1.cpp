@@ -6,6 +6,7 @@
 #include "highlightdelegate.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "startupload.h"
 #include "statusmessageelider.h"
 #include "textfit.h"
 #include "windowpictures.h"
@@ -56,12 +57,16 @@ template<typename Widget> Widget *placed(QWidget *parent, const char *name, cons
 
 Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags)
-    , m_pool(std::make_unique<WorkerPool>())
+    , m_startUpLoad(StartUpLoad::takeOver())
+    , m_pool(m_startUpLoad ? m_startUpLoad->pool() : std::make_shared<WorkerPool>())
 {
     // Reading the language's order takes a while, and only the load needs it: it is read
-    // beside the making of the widgets, which the user waits for as well.
-    std::future<std::unique_ptr<Collation>> collation
-        = std::async(std::launch::async, [] { return std::make_unique<Collation>(QLocale()); });
+    // beside the making of the widgets, which the user waits for as well. A load begun with
+    // the process reads its own.
+    std::future<std::unique_ptr<Collation>> collation;
+    if (!m_startUpLoad)
+        collation
+            = std::async(std::launch::async, [] { return std::make_unique<Collation>(QLocale()); });
     // Every later message finds the status bar in place.
     statusBar();
     decodePictures();
@@ -91,7 +96,8 @@ Form1::Form1(QWidget *parent, Qt::WindowFlags flags)
 
     createConnections();
     createConveniences();
-    m_collation = collation.get();
+    if (collation.valid())
+        m_collation = collation.get();
     loadDefaultData();
 }
 

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class BackgroundLoad;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class ResultModel;
 class ResultView;
+class StartUpLoad;
 class WorkerPool;
 class Collation;
 
@@ -89,12 +91,17 @@ private:
     // Loads an index through the whole load, showing its progress on the status bar while
     // the window is on screen and the load takes long.
     IndexLoadResult loadIndex(const QString &path, LoadWindow window = LoadWindow::AsItIs);
+    // The same for a load of `path` already running.
+    IndexLoadResult waitForLoad(BackgroundLoad &load, const QString &path, LoadWindow window);
     QProgressBar *addProgressBar();
     void showDuringLoad();
     void waitUntilExposed();
 
-    // Every slot's heavy work is spread over these threads, joined before the slot returns.
-    std::unique_ptr<WorkerPool> m_pool;
+    // The start-up load main began, until loadDefaultData takes it over; null if none was.
+    StartUpLoad *m_startUpLoad = nullptr;
+    // Every slot's heavy work is spread over these threads, joined before the slot returns;
+    // shared with a start-up load, which may run on them until loadDefaultData.
+    std::shared_ptr<WorkerPool> m_pool;
     // The order of the list's texts: the user's language, read once, at start.
     std::unique_ptr<Collation> m_collation;
     ResultModel *m_resultModel = nullptr;

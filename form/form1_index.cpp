@@ -2,6 +2,8 @@
 // Loading an index and searching it.
 #include "form1.h"
 
+#include "backgroundload.h"
+#include "collation.h"
 #include "filedialog.h"
 #include "indexloader.h"
 #include "matcher.h"
@@ -9,6 +11,7 @@
 #include "processwide.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "startupload.h"
 #include "workerpool.h"
 
 #include <QCoreApplication>
@@ -22,6 +25,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -80,17 +85,26 @@ QString loaded(const QString &name)
 
 IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
 {
+    BackgroundLoad load([&](const std::function<void(double)> &progress) {
+        IndexReadOptions options;
+        options.progress = progress;
+        return loadIndexFile(path, *m_collation, *m_pool, options);
+    });
+    return waitForLoad(load, path, window);
+}
+
+IndexLoadResult Form1::waitForLoad(BackgroundLoad &load, const QString &path, LoadWindow window)
+{
     // The slot returns only when the load is done, and no input is handled meanwhile; the
     // load runs beside this thread, which shows and paints its progress without holding
     // it up.
-    QElapsedTimer started;
-    started.start();
     const bool showsWindow = window == LoadWindow::ShowWhenSlow;
-    const qint64 ageAtStartMs = showsWindow ? processAgeMs() : -1;
+    const qint64 age = showsWindow ? processAgeMs() : -1;
+    const qint64 ageAtStartMs = age < 0 ? -1 : std::max<qint64>(0, age - load.elapsedMs());
     const qint64 bytes = showsWindow ? QFileInfo(path).size() : 0;
     QProgressBar *bar = nullptr;
     const auto waiting = [&](double fraction) {
-        const qint64 elapsedMs = started.elapsed();
+        const qint64 elapsedMs = load.elapsedMs();
         if (!bar) {
             const bool due = showsWindow
                 ? startUpLoadShowsWindow(bytes, ageAtStartMs, elapsedMs, fraction)
@@ -105,8 +119,7 @@ IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
             showDuringLoad();
         statusBar()->repaint();
     };
-    IndexLoadResult result
-        = loadIndexFileBeside(path, *m_collation, *m_pool, waiting, ProgressIntervalMs);
+    IndexLoadResult result = load.wait(waiting, ProgressIntervalMs);
     delete bar;
     return result;
 }
@@ -155,8 +168,14 @@ void Form1::loadDefaultData()
     listView1->setSelectionMode(QAbstractItemView::SingleSelection);
     listView1->setAllColumnsShowFocus(true);
 
-    dataFileName = QStringLiteral("vozevoviz_1.txt");
-    const IndexLoadResult result = loadIndex(dataFileName, LoadWindow::ShowWhenSlow);
+    dataFileName = StartUpLoad::fileName();
+    IndexLoadResult result;
+    if (StartUpLoad *const begun = std::exchange(m_startUpLoad, nullptr)) {
+        result = waitForLoad(begun->load(), dataFileName, LoadWindow::ShowWhenSlow);
+        m_collation = begun->takeCollation();
+    } else {
+        result = loadIndex(dataFileName, LoadWindow::ShowWhenSlow);
+    }
     if (result.ok()) {
         dataLines = result.lines;
         statusBar()->showMessage(loaded(dataFileName));

@@ -1,23 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Reading an index: encodings, line ends, which lines are kept, what a load refuses, a load
-// beside a caller that paints, and that a dropped index gives its memory back.
-#include "collation.h"
-#include "indexloader.h"
+// Reading an index: encodings, line ends, which lines are kept, what a load refuses, and
+// that a dropped index gives its memory back.
 #include "indexreader.h"
 #include "indexreader_testing.h"
 #include "memorypolicy.h"
 #include "workerpool.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <stdexcept>
-#include <thread>
 
 #include "coresupport.h"
 #include "procindex.h"
@@ -46,10 +39,6 @@ private slots:
     void refusesWhatMemoryCannotHold();
     void refusesAFileThatChangesWhileRead_data();
     void refusesAFileThatChangesWhileRead();
-    void aLoadBesideTheCallerGoesOnWhileItWaits();
-    void aLoadBesideTheCallerFailsAsItWould_data();
-    void aLoadBesideTheCallerFailsAsItWould();
-    void aCallbackThatThrowsOutlivesNoLoad();
     void aDroppedIndexGivesItsMemoryBack();
 };
 
@@ -433,96 +422,6 @@ qint64 residentBytes()
 }
 
 } // namespace
-
-namespace {
-
-QByteArray numberedIndex(int lines)
-{
-    QByteArray bytes;
-    for (int line = 0; line < lines; ++line)
-        bytes += "img_" + QByteArray::number(line % 977) + ".img:tex_" + QByteArray::number(line)
-            + '\n';
-    return bytes;
-}
-
-} // namespace
-
-void TestIndexReader::aLoadBesideTheCallerGoesOnWhileItWaits()
-{
-    QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath("index.txt"), numberedIndex(200000));
-    const Collation collation(QLocale::c());
-    WorkerPool pool(2);
-    IndexReadOptions options;
-    // The load holds its first piece until the caller's callback has seen it, which a load
-    // that runs the callback on its own thread never lets happen.
-    QSemaphore pieceHeld;
-    QSemaphore callerSawIt;
-    std::atomic<bool> firstPiece {true};
-    std::atomic<bool> callerCameWhileHeld {false};
-    IndexReadTesting::setAfterPiece(options, [&](qint64) {
-        if (!firstPiece.exchange(false))
-            return;
-        pieceHeld.release();
-        callerCameWhileHeld = callerSawIt.tryAcquire(1, 10000);
-    });
-    const std::thread::id caller = std::this_thread::get_id();
-    bool calledElsewhere = false;
-    const auto waiting = [&](double) {
-        if (pieceHeld.tryAcquire())
-            callerSawIt.release();
-        calledElsewhere = calledElsewhere || std::this_thread::get_id() != caller;
-    };
-    const IndexLoadResult beside = loadIndexFileBeside(path, collation, pool, waiting, 1, options);
-    QVERIFY(callerCameWhileHeld);
-    QVERIFY(!calledElsewhere);
-    QVERIFY(beside.ok());
-    const IndexLoadResult here = loadIndexFile(path, collation, pool);
-    QCOMPARE(storeLines(*beside.lines), storeLines(*here.lines));
-    QCOMPARE(orderOf(*beside.lines, 1), orderOf(*here.lines, 1));
-}
-
-void TestIndexReader::aLoadBesideTheCallerFailsAsItWould_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("memoryLimit");
-    QTest::addColumn<IndexReadError>("error");
-    QTest::newRow("no such file") << "missing.txt" << qint64(-1) << IndexReadError::NotFound;
-    QTest::newRow("a folder") << "folder" << qint64(-1) << IndexReadError::NotARegularFile;
-    QTest::newRow("more than memory holds")
-        << "index.txt" << qint64(1000) << IndexReadError::TooLarge;
-}
-
-void TestIndexReader::aLoadBesideTheCallerFailsAsItWould()
-{
-    QFETCH(QString, name);
-    QFETCH(qint64, memoryLimit);
-    QFETCH(IndexReadError, error);
-    QTemporaryDir dir;
-    writeFile(dir.filePath("index.txt"), numberedIndex(1000));
-    QVERIFY(QDir(dir.path()).mkdir("folder"));
-    const Collation collation(QLocale::c());
-    WorkerPool pool(2);
-    IndexReadOptions options;
-    options.memoryLimit = memoryLimit;
-    const IndexLoadResult result = loadIndexFileBeside(
-        dir.filePath(name), collation, pool, [](double) {}, 1, options);
-    QCOMPARE(result.error, error);
-    QVERIFY(!result.lines);
-}
-
-void TestIndexReader::aCallbackThatThrowsOutlivesNoLoad()
-{
-    // The load's thread is done before the failure reaches the caller: one left running
-    // would end the process.
-    QTemporaryDir dir;
-    const QString path = writeFile(dir.filePath("index.txt"), numberedIndex(50000));
-    const Collation collation(QLocale::c());
-    WorkerPool pool(2);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-        loadIndexFileBeside(
-            path, collation, pool, [](double) { throw std::runtime_error("paint failed"); }, 1));
-}
 
 void TestIndexReader::aDroppedIndexGivesItsMemoryBack()
 {

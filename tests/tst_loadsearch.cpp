@@ -6,6 +6,7 @@
 #include "resultmodel.h"
 #include "resultmodel_testing.h"
 #include "resultview.h"
+#include "startupload.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -126,6 +127,7 @@ private slots:
     void cleanup();
     void startUpLoad();
     void startUpWithoutIndex();
+    void startUpLoadBegunBeforeTheWindow();
     void slowStartUpShowsTheWindowEarly_data();
     void slowStartUpShowsTheWindowEarly();
     void lateStartUpShowsTheWindowBeforeABigLoad();
@@ -190,6 +192,34 @@ void TestLoadSearch::startUpWithoutIndex()
     ::search(window, QString());
     QCOMPARE(message(window), QStringLiteral("No matches found"));
     QCOMPARE(resultModel(window)->rowCount(), 0);
+}
+
+void TestLoadSearch::startUpLoadBegunBeforeTheWindow()
+{
+    const QString folder = QDir::currentPath();
+    writeFile(QStringLiteral("vozevoviz_1.txt"), sampleIndex);
+    writeFile(QStringLiteral("other.txt"), "x.img:one\ny.img:two\n");
+    Rows builtAlone;
+    {
+        Form1 window;
+        ::search(window, QString());
+        builtAlone = shownRows(window);
+    }
+    // As the program starts: the load begins, then the window is built and takes it over.
+    const StartUpLoad begun;
+    Form1 window;
+    QCOMPARE(message(window), QStringLiteral("Loaded vozevoviz_1.txt"));
+    QCOMPARE(dataLines->size(), 7);
+    ::search(window, QString());
+    QCOMPARE(shownRows(window), builtAlone);
+    // The window goes on with the load's threads and order.
+    window.show();
+    answerNextFileDialog(folder + QStringLiteral("/other.txt"));
+    action(window, "fileOpenAction")->trigger();
+    QCOMPARE(message(window), QStringLiteral("Loaded %1/other.txt").arg(folder));
+    // It was taken over once: a window built later loads on its own.
+    Form1 later;
+    QCOMPARE(message(later), QStringLiteral("Loaded vozevoviz_1.txt"));
 }
 
 void TestLoadSearch::slowStartUpShowsTheWindowEarly_data()

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The pool: that every job runs each of its pieces once, its heartbeat, which keeps a
-// window painting while a load runs on the pool, that a failing piece ends its job, and how
-// many threads it makes.
+// The pool: that every job runs each of its pieces once, that a failing piece ends its job,
+// and how many threads it makes.
 #include "workerpool.h"
 
 #include <QTest>

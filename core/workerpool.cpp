@@ -84,13 +84,22 @@ private:
 
 WorkerPool::WorkerPool(int threads)
     : m_arena(std::make_unique<Arena>(threads > 0 ? threads : processorsForThisProcess()))
-{ }
+{
+    // Arenas share the library's threads: the second makes none of its own.
+    if (m_arena->max_concurrency() > 1)
+        m_spareArena = std::make_unique<Arena>(m_arena->max_concurrency() - 1);
+}
 
 WorkerPool::~WorkerPool() = default;
 
 int WorkerPool::threadCount() const
 {
     return m_arena->max_concurrency();
+}
+
+void WorkerPool::spareOneProcessor(bool spare)
+{
+    m_sparing.store(spare, std::memory_order_relaxed);
 }
 
 void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &piece)
@@ -114,8 +123,10 @@ void WorkerPool::run(std::size_t count, const std::function<void(std::size_t)> &
 void WorkerPool::runWithCaller(
     std::size_t count, const std::function<void(std::size_t)> &piece, Clock *clock)
 {
+    Arena &arena
+        = m_spareArena && m_sparing.load(std::memory_order_relaxed) ? *m_spareArena : *m_arena;
     // The library rethrows the first exception here, once the running pieces have ended.
-    m_arena->execute([&] {
+    arena.execute([&] {
         tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count),
             [&](const tbb::blocked_range<std::size_t> &range) {
                 for (std::size_t i = range.begin(); i != range.end(); ++i) {

@@ -2,6 +2,7 @@
 #ifndef WORKERPOOL_H
 #define WORKERPOOL_H
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,6 +22,11 @@ public:
     WorkerPool &operator=(const WorkerPool &) = delete;
 
     int threadCount() const;
+
+    // While on, every job begun runs on one thread fewer (never none), leaving a processor
+    // to another thread of the process: a window being set up beside a load, say. May be
+    // switched from any thread while a job runs; the job goes on as it began.
+    void spareOneProcessor(bool spare);
 
     // Runs piece(i) for every i in [0, count), spread over the threads. The first
     // exception a piece throws (an allocation failure, say) stops the pieces not yet
@@ -45,6 +51,8 @@ private:
         std::size_t count, const std::function<void(std::size_t)> &piece, Clock *clock);
 
     std::unique_ptr<Arena> m_arena;
+    std::unique_ptr<Arena> m_spareArena; // one thread fewer; null for a pool of one
+    std::atomic<bool> m_sparing {false};
 };
 
 #endif // WORKERPOOL_H

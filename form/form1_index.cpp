@@ -115,11 +115,15 @@ IndexLoadResult Form1::waitForLoad(BackgroundLoad &load, const QString &path, Lo
             bar = addProgressBar();
         }
         bar->setValue(int(fraction * 1000));
-        if (showsWindow)
+        if (showsWindow) {
             showDuringLoad();
+            // On screen now: the load may have every processor.
+            m_pool->spareOneProcessor(false);
+        }
         statusBar()->repaint();
     };
     IndexLoadResult result = load.wait(waiting, ProgressIntervalMs);
+    m_pool->spareOneProcessor(false);
     delete bar;
     return result;
 }

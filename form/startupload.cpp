@@ -13,6 +13,14 @@ namespace {
 
 StartUpLoad *begun = nullptr;
 
+std::shared_ptr<WorkerPool> sparingPool()
+{
+    // Until the window is on screen, its thread has a processor of its own.
+    auto pool = std::make_shared<WorkerPool>();
+    pool->spareOneProcessor(true);
+    return pool;
+}
+
 } // namespace
 
 QString StartUpLoad::fileName()
@@ -21,7 +29,7 @@ QString StartUpLoad::fileName()
 }
 
 StartUpLoad::StartUpLoad()
-    : m_pool(std::make_shared<WorkerPool>())
+    : m_pool(sparingPool())
     // The window shares the pool while the load may still run on it.
     , m_load([this, pool = m_pool](const std::function<void(double)> &progress) {
         // Reading the language's order takes a while, and only the load needs it.

@@ -11,6 +11,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -26,6 +27,8 @@ private slots:
     void everyJobRunsEachOfItsPiecesOnce();
     void aFailedPieceStopsTheJob_data();
     void aFailedPieceStopsTheJob();
+    void aSparingPoolLeavesAProcessor_data();
+    void aSparingPoolLeavesAProcessor();
     void threadsFollowTheProcessorsAllowed();
 };
 
@@ -97,6 +100,46 @@ void TestWorkerPool::aFailedPieceStopsTheJob()
     std::atomic<size_t> runs {0};
     pool.run(Pieces, [&](std::size_t) { ++runs; });
     QCOMPARE(runs.load(), Pieces);
+}
+
+namespace {
+
+// How many of a job's pieces run at once at most, each waiting a while for the others.
+int mostAtOnce(WorkerPool &pool, int pieces)
+{
+    std::atomic<int> running {0};
+    std::atomic<int> most {0};
+    pool.run(size_t(pieces), [&](std::size_t) {
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) { }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (most.load() < pieces && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --running;
+    });
+    return most.load();
+}
+
+} // namespace
+
+void TestWorkerPool::aSparingPoolLeavesAProcessor_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread: still runs") << 1;
+    QTest::newRow("two threads") << 2;
+    QTest::newRow("four threads") << 4;
+}
+
+void TestWorkerPool::aSparingPoolLeavesAProcessor()
+{
+    QFETCH(int, threads);
+    if (threads > WorkerPool().threadCount())
+        QSKIP("fewer processors than threads: they could not all run at once");
+    WorkerPool pool(threads);
+    pool.spareOneProcessor(true);
+    QCOMPARE(mostAtOnce(pool, threads), std::max(1, threads - 1));
+    pool.spareOneProcessor(false);
+    QCOMPARE(mostAtOnce(pool, threads), threads);
 }
 
 void TestWorkerPool::threadsFollowTheProcessorsAllowed()

@@ -8,9 +8,11 @@
 int main(int argc, char *argv[])
 {
     returnLargeBlocksToTheSystem();
-    // The index is read while the toolkit and the window are set up.
-    const StartUpLoad startUpLoad;
     QApplication app(argc, argv);
+    // The index is read while the window is built. Begun before the toolkit's set-up too,
+    // its threads put the window on screen about 50 ms later under Wine (1M lines, 5
+    // cores), while the window's thread loaded the toolkit's plugins.
+    const StartUpLoad startUpLoad;
     Form1 window(nullptr, Qt::Window);
     window.show();
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);

@@ -11,9 +11,9 @@
 class Collation;
 class WorkerPool;
 
-// The start-up index's load, begun as the process starts, before the toolkit and the
-// window are set up: the user waits for all of them, and the load needs none of the rest.
-// The window takes it over, with the threads and the language's order it loads with.
+// The start-up index's load, begun before the window is built: the user waits for both,
+// and the load needs nothing of the window. The window takes it over, with the threads and
+// the language's order it loads with.
 class StartUpLoad
 {
 public:

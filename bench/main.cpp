@@ -17,6 +17,7 @@
 #include "rankingsteps.h"
 #include "resultmodel.h"
 #include "resultview.h"
+#include "startupload.h"
 #include "startupmemory.h"
 #include "userinput.h"
 #include "windowshown.h"
@@ -223,6 +224,8 @@ void WindowBench::measureStartUp()
         dataLines.reset();
         QElapsedTimer timer;
         timer.start();
+        // As the program starts.
+        const StartUpLoad startUpLoad;
         m_window = std::make_unique<Form1>();
         m_window->show();
         QCoreApplication::processEvents();

@@ -3,6 +3,7 @@
 
 #include "figures.h"
 #include "form1.h"
+#include "startupload.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -25,6 +26,8 @@ int startUpIn(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     enterStartUpFolder(argc, argv);
+    // As the program starts.
+    const StartUpLoad startUpLoad;
     Form1 window;
     window.show();
     QCoreApplication::processEvents();

@@ -2,6 +2,7 @@
 #include "windowshown.h"
 
 #include "form1.h"
+#include "startupload.h"
 #include "startupmemory.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ int windowShownIn(int argc, char *argv[])
     enterStartUpFolder(argc, argv);
     FirstPaintSignal signal;
     app.installEventFilter(&signal);
+    // As the program starts.
+    const StartUpLoad startUpLoad;
     Form1 window;
     window.show();
     QElapsedTimer waited;

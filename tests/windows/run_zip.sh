@@ -4,8 +4,9 @@
 # but Windows, so that every DLL must come from the zip. On the windows platform in an X
 # server: the window appears at its size, the status bar reads the start-up message
 # (read back from the pixels), showing it opened no Direct3D (a GPU probe that cost Wine
-# about 200 ms of the start-up), and closing it, by File > Exit or by Alt+F4, ends the
-# program with status 0.
+# about 200 ms of the start-up) and loaded none of the libraries only a GPU or a file
+# dialog needs (their set-up is some 60 ms of the start-up under Wine), and closing it, by
+# File > Exit or by Alt+F4, ends the program with status 0.
 #   tests/windows/run_zip.sh ZIP SCREENSHOT
 set -u
 zip=$(realpath "$1")
@@ -74,8 +75,8 @@ ended() {
     [ "$status" -eq 0 ] || fail "exit status $status after $1; program said: $(cat "$work/app.log")"
 }
 
-# Wine traces each Direct3D 9 object made.
-start "-all,trace+d3d9"
+# Wine traces each Direct3D 9 object made, and each library loaded.
+start "-all,trace+d3d9,trace+loaddll"
 geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
 [ "$geometry" = "369x505" ] || fail "window is $geometry, not 369x505"
 # Let the first paint finish, then read the status bar as a person would.
@@ -90,6 +91,11 @@ case "$text" in
     *) fail "status bar reads '$text'" ;;
 esac
 grep -q 'Direct3DCreate9' "$work/app.log" && fail "showing the window opened Direct3D"
+# Direct3D 9 and 11, DXGI and their shared core, OpenGL, the common dialogs and the printing
+# library they bring.
+unneeded=$(grep -ioE '[\\/](d3d9|d3d11|dxgi|wined3d|opengl32|comdlg32|winspool)\.(dll|drv)"' "$work/app.log" |
+    tr -d '\\/"' | sort -u | tr '\n' ' ')
+[ -z "$unneeded" ] || fail "showing the window loaded $unneeded"
 xdotool windowfocus --sync "$window"
 xdotool key --clearmodifiers alt+f
 sleep 0.5
@@ -103,5 +109,5 @@ xdotool key --clearmodifiers alt+F4
 ended "Alt+F4"
 
 echo "PASS: unzipped program ran from $(basename "$folder") on its own DLLs; window 369x505,"
-echo "      status bar '$text', no Direct3D opened, exit status 0 after File > Exit and"
-echo "      after Alt+F4"
+echo "      status bar '$text', no Direct3D opened nor GPU or dialog library loaded,"
+echo "      exit status 0 after File > Exit and after Alt+F4"

@@ -37,6 +37,17 @@ template<typename Char> struct BlockScan
 #endif
     }
 
+    // Where the units are one of a, b, c and d.
+    static quint64 unitsOf(const Char *block, char16_t a, char16_t b, char16_t c, char16_t d)
+    {
+#ifdef OXBROOK_BLOCKSCAN_SSE2
+        return equalUnits(block, a) | equalUnits(block, b) | equalUnits(block, c)
+            | equalUnits(block, d);
+#else
+        return unitsOfPlain(block, a, b, c, d);
+#endif
+    }
+
     // The same one unit at a time: what the vectors must agree with.
     static LineMarks lineMarksPlain(const Char *block)
     {
@@ -48,6 +59,17 @@ template<typename Char> struct BlockScan
             marks.commentStarts |= block[i] == '/' && block[i + 1] == '/' ? bit : 0;
         }
         return marks;
+    }
+
+    static quint64 unitsOfPlain(const Char *block, char16_t a, char16_t b, char16_t c, char16_t d)
+    {
+        quint64 found = 0;
+        for (int i = 0; i < Units; ++i) {
+            const char16_t unit = block[i];
+            if (unit == a || unit == b || unit == c || unit == d)
+                found |= quint64(1) << i;
+        }
+        return found;
     }
 
 private:

@@ -255,7 +255,7 @@ void TestIndexReader::blockMarksAsUnitByUnit_data()
 }
 
 // The vectors find the marks of every unit of a block as one unit at a time would, the
-// unit after the block included.
+// unit after the block included, and the units of a kind.
 void TestIndexReader::blockMarksAsUnitByUnit()
 {
     QFETCH(bool, wide);
@@ -266,8 +266,11 @@ void TestIndexReader::blockMarksAsUnitByUnit()
         for (qsizetype at = 0; at + Scan::Units < count; ++at) {
             const auto fast = Scan::lineMarks(units + at);
             const auto plain = Scan::lineMarksPlain(units + at);
+            const auto separators
+                = [&](auto marks) { return marks(units + at, u':', u'/', u'\r', u'\n'); };
             if (fast.lineFeeds != plain.lineFeeds || fast.carriageReturns != plain.carriageReturns
-                || fast.commentStarts != plain.commentStarts)
+                || fast.commentStarts != plain.commentStarts
+                || separators(Scan::unitsOf) != separators(Scan::unitsOfPlain))
                 return at;
         }
         return qsizetype(-1);

@@ -2,9 +2,12 @@
 #include "columntexts.h"
 #include "columntexts_testing.h"
 
+#include "blockscan.h"
 #include "fields.h"
 #include "letterruns.h"
 #include "parallel.h"
+#include "prefetch.h"
+#include "unitchecks.h"
 #include "workerpool.h"
 
 #include <QtAlgorithms>
@@ -46,6 +49,54 @@ template<typename Char> struct ColumnCursor
     quint64 runBits = 0;
 };
 
+// How far ahead of the block it reads the collection asks for the text: see the split's.
+constexpr qsizetype PrefetchBytes = 2048;
+
+// Finds the fields of lines read in file order, a block of text at a time: most lines
+// end in the block where they start, so each byte is looked at once.
+template<typename Char> class FieldScan
+{
+public:
+    explicit FieldScan(const Char *units)
+        : m_units(units)
+    { }
+
+    // The fields of the line at `start`, which the next line's start at `limit` bounds;
+    // as fieldBounds() finds them. Lines come in file order.
+    FieldBounds bounds(qsizetype start, qsizetype limit)
+    {
+        const qsizetype first = fieldEnd(start, limit);
+        if (first == limit || m_units[first] != FieldSeparator)
+            return {first - start, first - start, first - start};
+        const qsizetype second = fieldEnd(first + 1, limit);
+        return {first - start, first + 1 - start, second - start};
+    }
+
+private:
+    using Scan = BlockScan<Char>;
+    static constexpr qsizetype PrefetchUnits = PrefetchBytes / qsizetype(sizeof(Char));
+
+    // The first ':', TAB, CR or LF in [from, limit), or limit.
+    qsizetype fieldEnd(qsizetype from, qsizetype limit)
+    {
+        while (from < limit) {
+            if (from - m_block >= Scan::Units) {
+                m_block = from;
+                prefetch(m_units + from + PrefetchUnits);
+                m_ends = Scan::unitsOf(m_units + from, FieldSeparator, NoteSeparator, '\r', '\n');
+            }
+            if (const quint64 ahead = m_ends >> (from - m_block))
+                return std::min(limit, from + qCountTrailingZeroBits(ahead));
+            from = m_block + Scan::Units;
+        }
+        return limit;
+    }
+
+    const Char *const m_units;
+    qsizetype m_block = -2 * Scan::Units; // where the block of m_ends starts
+    quint64 m_ends = 0;
+};
+
 // Reads the texts of one slice of lines into tables sized for one text a line, each
 // text where the slice's first line stands. A slice begins at a multiple of 64 lines, so
 // that it alone writes the words of its lines' bits.
@@ -63,15 +114,27 @@ public:
         // Per unit value below 256: whether it orders without the collator.
         for (size_t unit = 0; unit < 128; ++unit)
             m_plainUnit[unit] = primaryRanks && (*primaryRanks)[unit] != 0;
+        const auto plainBegin = std::find(m_plainUnit.begin(), m_plainUnit.end(), 1);
+        const auto plainEnd = std::find(plainBegin, m_plainUnit.end(), 0);
+        m_plainRange = plainBegin != plainEnd
+            && std::find(plainEnd, m_plainUnit.end(), 1) == m_plainUnit.end();
+        m_plainLow = Char(plainBegin - m_plainUnit.begin());
+        for (uchar unit = 0; unit < 128; ++unit)
+            m_asciiLetter[unit] = LetterRuns::quickLetter(&unit, 1);
+        m_plainHigh = Char(plainEnd - m_plainUnit.begin() - 1);
     }
 
     SliceTexts collect(qsizetype first, qsizetype end) const
     {
         SliceTexts found;
         std::array<ColumnCursor<Char>, Columns> cursors {};
+        FieldScan<Char> scan(m_units);
+        qsizetype next = m_store.lineStart(first);
         for (qsizetype line = first; line < end; ++line) {
-            const Char *const start = m_units + m_store.lineStart(line);
-            const FieldBounds bounds = fieldBounds(start, m_units + m_store.lineStart(line + 1));
+            const qsizetype at = next;
+            next = m_store.lineStart(line + 1);
+            const Char *const start = m_units + at;
+            const FieldBounds bounds = scan.bounds(at, next);
             const bool wordEnds = (line & 63) == 63 || line + 1 == end;
             for (int column = 0; column < Columns; ++column) {
                 // Past 4G units into a line, a field is ordered by what fits.
@@ -81,7 +144,7 @@ public:
                 const Char *const text = start + begin;
                 ColumnCursor<Char> &cursor = cursors[size_t(column)];
                 if (!cursor.previous || length != cursor.previousLength
-                    || !std::equal(text, text + length, cursor.previous)) {
+                    || !UnitChecks<Char>::same(text, cursor.previous, length)) {
                     cursor.previous = text;
                     cursor.previousLength = length;
                     cursor.runBits |= quint64(1) << (line & 63);
@@ -94,9 +157,8 @@ public:
                     }
                     const FieldSpan span {quint32(position - base), length};
                     // A field cut at its start has its letter read from the line.
-                    const quint8 letter = begin == bounds.begin(column)
-                        ? LetterRuns::quickLetter(text, length)
-                        : LetterRuns::OtherLetters;
+                    const quint8 letter = begin == bounds.begin(column) ? quickLetter(text, length)
+                                                                        : LetterRuns::OtherLetters;
                     if (letter != cursor.letter)
                         noteLetterChange(found, column, {ofSlice, letter}, end - first);
                     cursor.letter = letter;
@@ -133,16 +195,32 @@ private:
         into.spans[at] = span;
         into.letters[at] = letter;
         if (m_flagPlain) {
-            quint8 plain = 1;
-            for (quint32 i = 0; i < span.length; ++i) {
-                const char16_t unit = text[i];
-                plain &= unit < 256 ? m_plainUnit[unit] : quint8(0);
-            }
-            into.plain[at] = plain;
-        } else {
-            for (quint32 i = 0; i < span.length; ++i)
-                widest = std::max<char16_t>(widest, text[i]);
+            into.plain[at] = isPlain(text, span.length);
+        } else if (UnitChecks<Char>::anyAbove(text, span.length, Char(widest))) {
+            // Seldom: the widest unit soon stands for most of those to come.
+            widest = *std::max_element(text, text + span.length);
         }
+    }
+
+    // As LetterRuns::quickLetter(), without a call for a text that starts with ASCII.
+    quint8 quickLetter(const Char *text, quint32 length) const
+    {
+        if (length == 0 || text[0] >= 0x80)
+            return length == 0 ? quint8(LetterRuns::EmptyText) : LetterRuns::OtherLetters;
+        return m_asciiLetter[text[0]];
+    }
+
+    quint8 isPlain(const Char *text, quint32 length) const
+    {
+        // The units that order without the collator are one range in most languages.
+        if (m_plainRange)
+            return UnitChecks<Char>::allWithin(text, length, m_plainLow, m_plainHigh);
+        quint8 plain = 1;
+        for (quint32 i = 0; i < length; ++i) {
+            const char16_t unit = text[i];
+            plain &= unit < 256 ? m_plainUnit[unit] : quint8(0);
+        }
+        return plain;
     }
 
     const LineStore &m_store;
@@ -151,6 +229,10 @@ private:
     const int m_blockBits;
     ColumnsTexts &m_texts;
     std::array<quint8, 256> m_plainUnit {};
+    std::array<quint8, 128> m_asciiLetter {};
+    bool m_plainRange = false; // whether the plain units are [m_plainLow, m_plainHigh]
+    Char m_plainLow = 0;
+    Char m_plainHigh = 0;
 };
 
 ColumnTexts tablesFor(qsizetype count, bool flagPlain, bool letterTable)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <vector>
 
 namespace ranking {
@@ -235,22 +236,25 @@ private:
     Char m_plainHigh = 0;
 };
 
-ColumnTexts tablesFor(qsizetype count, bool flagPlain, bool letterTable)
+// Tables for `count` texts, in the memory of `room`'s where they are large enough: its pages
+// are already the process's, where fresh ones cost a fault each.
+ColumnTexts tablesFor(qsizetype count, bool flagPlain, bool letterTable, ColumnTexts room = {})
 {
     ColumnTexts texts;
     texts.count = count;
-    texts.spans = UnitArray<FieldSpan>(size_t(count));
+    texts.spans = room.spans.reusedAs<FieldSpan>(size_t(count));
     if (letterTable)
-        texts.letters = UnitArray<quint8>(size_t(count));
+        texts.letters = room.letters.reusedAs<quint8>(size_t(count));
     if (flagPlain)
-        texts.plain = UnitArray<quint8>(size_t(count));
+        texts.plain = room.plain.reusedAs<quint8>(size_t(count));
     return texts;
 }
 
-// Moves a column's texts, found slice by slice, into tables of their exact size, with the
-// bases their offsets count from.
-void packColumn(ColumnTexts &spread, int column, const Slices &slices,
-    const std::vector<SliceTexts> &found, bool flagPlain, WorkerPool &pool)
+// Moves a column's texts, found slice by slice, into tables of their exact size, made in
+// `room`'s memory where it suffices, with the bases their offsets count from. Returns the
+// tables they were found in.
+ColumnTexts packColumn(ColumnTexts &spread, int column, const Slices &slices,
+    const std::vector<SliceTexts> &found, bool flagPlain, WorkerPool &pool, ColumnTexts room)
 {
     std::vector<qsizetype> destination(slices.count() + 1, 0);
     for (size_t k = 0; k < slices.count(); ++k) {
@@ -259,7 +263,7 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
     }
     const bool letterTable = std::any_of(found.begin(), found.end(),
         [&](const SliceTexts &slice) { return slice.lettersChangeOften[size_t(column)]; });
-    ColumnTexts packed = tablesFor(destination.back(), flagPlain, letterTable);
+    ColumnTexts packed = tablesFor(destination.back(), flagPlain, letterTable, std::move(room));
     packed.widest = spread.widest;
     packed.runBits = std::move(spread.runBits);
     pool.run(slices.count(), [&](size_t k) {
@@ -289,7 +293,8 @@ void packColumn(ColumnTexts &spread, int column, const Slices &slices,
             letter = change.letter;
         }
     }
-    spread = std::move(packed);
+    std::swap(spread, packed);
+    return packed;
 }
 
 } // namespace
@@ -318,8 +323,17 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     std::vector<SliceTexts> found(slices.count());
     pool.run(slices.count(),
         [&](size_t k) { found[k] = collector.collect(slices.begin(k), slices.end(k)); });
-    for (int column = 0; column < Columns; ++column)
-        packColumn(texts[size_t(column)], column, slices, found, flagPlain, pool);
+    // The column of fewer texts is packed into fresh tables, the other into the first's.
+    const auto textsOf = [&](int column) {
+        return std::accumulate(
+            found.begin(), found.end(), qsizetype(0), [&](qsizetype sum, const SliceTexts &slice) {
+                return sum + slice.count[size_t(column)];
+            });
+    };
+    const int fewer = textsOf(1) < textsOf(0) ? 1 : 0;
+    ColumnTexts room = packColumn(texts[size_t(fewer)], fewer, slices, found, flagPlain, pool, {});
+    packColumn(
+        texts[size_t(1 - fewer)], 1 - fewer, slices, found, flagPlain, pool, std::move(room));
     return texts;
 }
 

@@ -120,9 +120,9 @@ public:
         m_plainRange = plainBegin != plainEnd
             && std::find(plainEnd, m_plainUnit.end(), 1) == m_plainUnit.end();
         m_plainLow = Char(plainBegin - m_plainUnit.begin());
+        m_plainHigh = Char(plainEnd - m_plainUnit.begin() - 1);
         for (uchar unit = 0; unit < 128; ++unit)
             m_asciiLetter[unit] = LetterRuns::quickLetter(&unit, 1);
-        m_plainHigh = Char(plainEnd - m_plainUnit.begin() - 1);
     }
 
     SliceTexts collect(qsizetype first, qsizetype end) const

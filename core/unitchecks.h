@@ -32,6 +32,23 @@ template<typename Char> struct UnitChecks
 #endif
     }
 
+    // Whether a[0, aLength) and b[0, bLength) are other texts. Their lengths and first 16
+    // bytes are compared together, without a branch on either: texts of one length that
+    // differ early are common, and a branch on their lengths would be mispredicted half the
+    // time.
+    static bool differ(const Char *a, qsizetype aLength, const Char *b, qsizetype bLength)
+    {
+#ifdef OXBROOK_UNITCHECKS_SSE2
+        const unsigned firstDiffer
+            = ~unsigned(_mm_movemask_epi8(equal(load(a), load(b)))) & lanes(aLength);
+        if ((aLength != bLength) | (firstDiffer != 0))
+            return true;
+        return aLength > Lanes && !same(a + Lanes, b + Lanes, aLength - Lanes);
+#else
+        return aLength != bLength || !std::equal(a, a + aLength, b);
+#endif
+    }
+
     // Whether any unit is above `bound`.
     static bool anyAbove(const Char *units, qsizetype length, Char bound)
     {

@@ -448,6 +448,8 @@ void TestCollation::unitChecksAsUnitByUnit()
             // A unit past the text tells nothing.
             const bool inside = at < length;
             QCOMPARE(Checks::same(a.data(), b.data(), length), !inside);
+            QCOMPARE(Checks::differ(a.data(), length, b.data(), length), inside);
+            QVERIFY(Checks::differ(a.data(), length, a.data(), length + 1 + at % 2));
             QCOMPARE(Checks::anyAbove(b.data(), length, u'm'), inside);
             QCOMPARE(Checks::allWithin(b.data(), length, u'a', u'm'), !inside);
             b[size_t(at)] = u'\u0001';

@@ -40,14 +40,28 @@ struct SliceTexts
 // Letters kept as changes take no more than a byte for this many lines.
 constexpr qsizetype LinesPerLetterChange = 64;
 
+// Where a slice writes one column's texts: its part of each table. The slice's own
+// copies of the tables' places, which a byte written through another could change as
+// far as the compiler knows, so that it would read them again for every text.
+struct ColumnOutput
+{
+    FieldSpan *spans;
+    quint8 *letters;
+    quint8 *plain; // null unless plain is asked for
+    quint64 *runBits;
+};
+
 // Where one column's texts of the slice are being collected.
 template<typename Char> struct ColumnCursor
 {
+    ColumnOutput out {};
     const Char *previous = nullptr;
     quint32 previousLength = 0;
     qsizetype base = -1;
     int letter = -1;
     quint64 runBits = 0;
+    qsizetype count = 0;
+    char16_t widest = 0;
 };
 
 // How far ahead of the block it reads the collection asks for the text: see the split's.
@@ -129,6 +143,8 @@ public:
     {
         SliceTexts found;
         std::array<ColumnCursor<Char>, Columns> cursors {};
+        for (int column = 0; column < Columns; ++column)
+            cursors[size_t(column)].out = outputOf(m_texts[size_t(column)], first);
         FieldScan<Char> scan(m_units);
         qsizetype next = m_store.lineStart(first);
         for (qsizetype line = first; line < end; ++line) {
@@ -144,33 +160,37 @@ public:
                     = quint32(std::clamp<qsizetype>(bounds.end(column) - begin, 0, MaxFieldUnits));
                 const Char *const text = start + begin;
                 ColumnCursor<Char> &cursor = cursors[size_t(column)];
-                if (!cursor.previous || length != cursor.previousLength
-                    || !UnitChecks<Char>::same(text, cursor.previous, length)) {
+                if (!cursor.previous
+                    || UnitChecks<Char>::differ(
+                        text, length, cursor.previous, cursor.previousLength)) {
                     cursor.previous = text;
                     cursor.previousLength = length;
                     cursor.runBits |= quint64(1) << (line & 63);
-                    const qsizetype ofSlice = found.count[size_t(column)]++;
+                    const qsizetype ofSlice = cursor.count++;
                     const qsizetype position = text - m_units;
                     const qsizetype base = position >> m_blockBits << m_blockBits;
                     if (base != cursor.base) {
                         cursor.base = base;
                         found.bases[size_t(column)].push_back({ofSlice, base});
                     }
-                    const FieldSpan span {quint32(position - base), length};
                     // A field cut at its start has its letter read from the line.
                     const quint8 letter = begin == bounds.begin(column) ? quickLetter(text, length)
                                                                         : LetterRuns::OtherLetters;
                     if (letter != cursor.letter)
                         noteLetterChange(found, column, {ofSlice, letter}, end - first);
                     cursor.letter = letter;
-                    record(m_texts[size_t(column)], size_t(first + ofSlice), span, letter, text,
-                        found.widest[size_t(column)]);
+                    record(
+                        cursor, size_t(ofSlice), {quint32(position - base), length}, letter, text);
                 }
                 if (wordEnds) {
-                    m_texts[size_t(column)].runBits[size_t(line >> 6)] = cursor.runBits;
+                    cursor.out.runBits[size_t(line >> 6)] = cursor.runBits;
                     cursor.runBits = 0;
                 }
             }
+        }
+        for (int column = 0; column < Columns; ++column) {
+            found.count[size_t(column)] = cursors[size_t(column)].count;
+            found.widest[size_t(column)] = cursors[size_t(column)].widest;
         }
         return found;
     }
@@ -190,16 +210,22 @@ private:
         changes.push_back(change);
     }
 
-    void record(ColumnTexts &into, size_t at, FieldSpan span, quint8 letter, const Char *text,
-        char16_t &widest) const
+    static ColumnOutput outputOf(ColumnTexts &texts, qsizetype first)
     {
-        into.spans[at] = span;
-        into.letters[at] = letter;
+        return {texts.spans.data() + first, texts.letters.data() + first,
+            texts.plain.empty() ? nullptr : texts.plain.data() + first, texts.runBits.data()};
+    }
+
+    void record(ColumnCursor<Char> &cursor, size_t at, FieldSpan span, quint8 letter,
+        const Char *text) const
+    {
+        cursor.out.spans[at] = span;
+        cursor.out.letters[at] = letter;
         if (m_flagPlain) {
-            into.plain[at] = isPlain(text, span.length);
-        } else if (UnitChecks<Char>::anyAbove(text, span.length, Char(widest))) {
+            cursor.out.plain[at] = isPlain(text, span.length);
+        } else if (UnitChecks<Char>::anyAbove(text, span.length, Char(cursor.widest))) {
             // Seldom: the widest unit soon stands for most of those to come.
-            widest = *std::max_element(text, text + span.length);
+            cursor.widest = *std::max_element(text, text + span.length);
         }
     }
 

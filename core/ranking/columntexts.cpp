@@ -337,7 +337,10 @@ ColumnsTexts collectTexts(const LineStore &store, const Char *units,
     const std::array<quint8, 128> *primaryRanks, WorkerPool &pool)
 {
     const qsizetype lines = store.size();
+    // Many slices a thread, so that one held back by others on the machine leaves little
+    // for the rest to wait on.
     Slices slices(lines, pool);
+    slices.size = std::max<qsizetype>(4096, lines / (qsizetype(pool.threadCount()) * 16) + 1);
     slices.size = (slices.size + 63) / 64 * 64;
     const bool flagPlain = primaryRanks != nullptr;
     ColumnsTexts texts;

@@ -80,29 +80,6 @@ template<typename Char> const Char *findLineEnd(const Char *from, const Char *en
     return findFirstOf<Char>(from, end, '\n', '\r', '\r', '\r');
 }
 
-template<typename Char> const Char *findLineEndOrComment(const Char *p, const Char *end)
-{
-#ifdef OXBROOK_HAVE_SSE2
-    // A '/' counts only with another right after it: compare each unit and its successor.
-    using L = Lanes<Char>;
-    const __m128i lf = L::splat('\n');
-    const __m128i cr = L::splat('\r');
-    const __m128i slash = L::splat('/');
-    for (; end - p > L::Count; p += L::Count) {
-        const __m128i here = load(p);
-        const __m128i lineEnd = _mm_or_si128(L::equal(here, lf), L::equal(here, cr));
-        const __m128i comment = _mm_and_si128(L::equal(here, slash), L::equal(load(p + 1), slash));
-        if (const unsigned mask = unsigned(_mm_movemask_epi8(_mm_or_si128(lineEnd, comment))))
-            return p + countTrailingZeros(mask) / L::MaskBitsPerUnit;
-    }
-#endif
-    for (; p < end; ++p) {
-        if (*p == '\n' || *p == '\r' || (*p == '/' && p + 1 < end && p[1] == '/'))
-            return p;
-    }
-    return end;
-}
-
 const char16_t *findSurrogate(const char16_t *p, const char16_t *end)
 {
 #ifdef OXBROOK_HAVE_SSE2
@@ -264,8 +241,6 @@ const Char *SubstringFinder<Char>::find(const Char *from, const Char *end) const
 
 template const uchar *findLineEnd(const uchar *, const uchar *);
 template const char16_t *findLineEnd(const char16_t *, const char16_t *);
-template const uchar *findLineEndOrComment(const uchar *, const uchar *);
-template const char16_t *findLineEndOrComment(const char16_t *, const char16_t *);
 template const uchar *findFirstOf(
     const uchar *, const uchar *, char16_t, char16_t, char16_t, char16_t);
 template const char16_t *findFirstOf(

@@ -9,8 +9,6 @@
 
 // The first '\n' or '\r' in [from, end), or end.
 template<typename Char> const Char *findLineEnd(const Char *from, const Char *end);
-// The first '\n' or '\r', or the first "//", in [from, end), or end.
-template<typename Char> const Char *findLineEndOrComment(const Char *from, const Char *end);
 // The first unit in [from, end) that equals one of a, b, c or d, or end.
 template<typename Char>
 const Char *findFirstOf(

@@ -6,6 +6,7 @@
 #include "ranking/columntexts_testing.h"
 #include "ranking/referenceranker.h"
 #include "ranking/regioncopy_testing.h"
+#include "unitchecks.h"
 
 #include <QCollator>
 #include <QRandomGenerator>
@@ -152,6 +153,9 @@ private slots:
     void textsCountedFromManyBases();
     void tablesReadInRegions_data();
     void tablesReadInRegions();
+    void fieldsCutWhereTheLinesSay_data();
+    void fieldsCutWhereTheLinesSay();
+    void unitChecksAsUnitByUnit();
     void plainCharactersOrderAsTheCollatorDoes_data();
     void plainCharactersOrderAsTheCollatorDoes();
     void readsTheLocaleOnce();
@@ -355,6 +359,110 @@ void TestCollation::tablesReadInRegions()
         const QList<quint32> got = orderOf(*store, column);
         QVERIFY2(got == want[column], qPrintable(describe(lines, got, want[column])));
     }
+}
+
+namespace {
+
+// Lines whose fields are long and short, hold units the collator must order and the top
+// of the BMP, and end at ':' or TAB, several of them; neighbours share their image file
+// or differ from it in one unit only. Between them: skipped lines and every line end.
+QString tangledFieldsText(quint32 seed, QStringList &lines)
+{
+    QRandomGenerator random(seed);
+    const QString units = u"ab\u0001\u007F\u00E9\uE000 "_qs;
+    const auto field = [&] {
+        QString text(random.bounded(4) == 0 ? random.bounded(90) : random.bounded(20), u'a');
+        for (QChar &c : text)
+            c = units[random.bounded(random.bounded(3) == 0 ? int(units.size()) : 2)];
+        return text;
+    };
+    const QString separators = u"::\t"_qs;
+    const QStringList ends {u"\n"_qs, u"\r\n"_qs, u"\r"_qs, u"\n//x\n"_qs, u"\n\r\n"_qs};
+    QString text;
+    QString image = field();
+    for (int i = 0; i < 4000; ++i) {
+        const int change = random.bounded(3);
+        if (change == 1)
+            image = field();
+        else if (change == 2 && !image.isEmpty())
+            image[random.bounded(int(image.size()))] = u'b';
+        QString line = image;
+        for (int parts = random.bounded(4); parts > 0; --parts)
+            line += separators[random.bounded(int(separators.size()))] + field();
+        if (line.isEmpty())
+            line = u"a"_qs;
+        lines.append(line);
+        text += line + ends[random.bounded(int(ends.size()))];
+    }
+    return text;
+}
+
+} // namespace
+
+void TestCollation::fieldsCutWhereTheLinesSay_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("utf16Text");
+    // Danish orders "aa" apart: its plain characters are no one range.
+    for (const char *locale : {"C", "en_US", "da_DK"}) {
+        QTest::addRow("%s", locale) << locale << false;
+        QTest::addRow("%s, UTF-16 text", locale) << locale << true;
+    }
+}
+
+// The ranking finds each line's fields in one pass over the text, a block at a time, and
+// checks a text's units a vector at a time: the orders are those of the test's own split.
+void TestCollation::fieldsCutWhereTheLinesSay()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, utf16Text);
+    QStringList lines;
+    const QString text = tangledFieldsText(qHash(locale), lines);
+    const QByteArray bytes = utf16Text
+        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
+        : markedUtf8(text);
+    const QLocale language(locale);
+    const Collation collation(language);
+    for (int threads : {1, 7}) {
+        const LineStorePtr store = loadBytes(bytes, language, threads);
+        QVERIFY(store);
+        QCOMPARE(storeLines(*store), lines);
+        for (int column = 0; column < LineStore::ColumnCount; ++column) {
+            const QList<quint32> want = referenceOrder(lines, column, collation);
+            const QList<quint32> got = orderOf(*store, column);
+            QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
+        }
+    }
+}
+
+// The vector checks of a text's units agree with a unit at a time, at every length and
+// wherever the first unit that tells stands.
+void TestCollation::unitChecksAsUnitByUnit()
+{
+    using Checks = UnitChecks<char16_t>;
+    std::vector<char16_t> a(80, u'm');
+    std::vector<char16_t> b(80, u'm');
+    for (qsizetype length = 0; length <= 40; ++length) {
+        for (qsizetype at = 0; at <= length; ++at) {
+            b[size_t(at)] = u'z';
+            // A unit past the text tells nothing.
+            const bool inside = at < length;
+            QCOMPARE(Checks::same(a.data(), b.data(), length), !inside);
+            QCOMPARE(Checks::differ(a.data(), length, b.data(), length), inside);
+            QVERIFY(Checks::differ(a.data(), length, a.data(), length + 1 + at % 2));
+            QCOMPARE(Checks::anyAbove(b.data(), length, u'm'), inside);
+            QCOMPARE(Checks::allWithin(b.data(), length, u'a', u'm'), !inside);
+            b[size_t(at)] = u'\u0001';
+            QCOMPARE(Checks::allWithin(b.data(), length, u'a', u'z'), !inside);
+            b[size_t(at)] = u'm';
+        }
+    }
+    const uchar bytes[40] = {
+        'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 'm', 0xEE};
+    QVERIFY(UnitChecks<uchar>::anyAbove(bytes, 18, 0xED));
+    QVERIFY(!UnitChecks<uchar>::anyAbove(bytes, 17, 'm'));
+    QVERIFY(!UnitChecks<uchar>::allWithin(bytes, 18, 0x20, 0x7E));
+    QVERIFY(UnitChecks<uchar>::allWithin(bytes, 17, 'm', 'm'));
 }
 
 // The characters the ranking orders without the collator: every text of two of them must

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading an index: encodings, line ends, which lines are kept, what a load refuses, and
 // that a dropped index gives its memory back.
+#include "blockscan.h"
 #include "indexreader.h"
 #include "indexreader_testing.h"
 #include "memorypolicy.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,10 @@ private slots:
     void acceptedLines();
     void sameLinesWhateverThePieces_data();
     void sameLinesWhateverThePieces();
+    void sameLinesAsALineByLineReading_data();
+    void sameLinesAsALineByLineReading();
+    void blockMarksAsUnitByUnit_data();
+    void blockMarksAsUnitByUnit();
     void surrogatesWhereverThePiecesMeet();
     void readsFilesOnDisk();
     void readsPastTheReportedSize_data();
@@ -166,6 +172,114 @@ void TestIndexReader::sameLinesWhateverThePieces()
             QCOMPARE(storeLines(*read.lines), whole);
         }
     }
+}
+
+namespace {
+
+// Random text of the units a line's end and a comment are made of, a few letters between
+// them, in lines short and long, so that each kind of unit falls at every place of a block.
+QString tangledText(quint32 seed, int units)
+{
+    QRandomGenerator random(seed);
+    const QString tangles = u"\r\n/"_qs;
+    QString text;
+    while (text.size() < units) {
+        const int letters = random.bounded(4) == 0 ? random.bounded(150) : random.bounded(4);
+        text += QString(letters, QLatin1Char('a' + char(random.bounded(3))));
+        text += tangles[random.bounded(tangles.size())];
+    }
+    return text;
+}
+
+// The lines as the rules read them, one unit after another: a line ends at LF, CR LF or
+// CR; one that is empty or holds "//" is skipped.
+QStringList readLineByLine(const QString &text)
+{
+    QStringList lines;
+    QString line;
+    const auto endLine = [&] {
+        if (!line.isEmpty() && !line.contains(u"//"_qs))
+            lines.append(line);
+        line.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' || text[i] == u'\n') {
+            endLine();
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    endLine();
+    return lines;
+}
+
+} // namespace
+
+void TestIndexReader::sameLinesAsALineByLineReading_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {1u, 2u, 3u}) {
+        QTest::addRow("UTF-8, seed %u", seed) << false << seed;
+        QTest::addRow("UTF-16, seed %u", seed) << true << seed;
+    }
+}
+
+// The split reads the text a block at a time: lines, line ends and "//" that cross from
+// one block into the next, or from one piece into the next, end where they would.
+void TestIndexReader::sameLinesAsALineByLineReading()
+{
+    QFETCH(bool, wide);
+    QFETCH(quint32, seed);
+    const QString text = tangledText(seed, 20000);
+    const QStringList expected = readLineByLine(text);
+    const QByteArray bytes
+        = wide ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian) : text.toUtf8();
+    for (qsizetype grain : {1, 61, 4096, 1 << 20}) {
+        WorkerPool pool(3);
+        IndexReadOptions options;
+        options.pool = &pool;
+        IndexReadTesting::setSplitGrain(options, grain);
+        const IndexReadResult read = readIndexBytes(bytes, options);
+        QVERIFY(read.ok());
+        QCOMPARE(storeLines(*read.lines), expected);
+    }
+}
+
+void TestIndexReader::blockMarksAsUnitByUnit_data()
+{
+    QTest::addColumn<bool>("wide");
+    QTest::newRow("UTF-8") << false;
+    QTest::newRow("UTF-16") << true;
+}
+
+// The vectors find the marks of every unit of a block as one unit at a time would, the
+// unit after the block included, and the units of a kind.
+void TestIndexReader::blockMarksAsUnitByUnit()
+{
+    QFETCH(bool, wide);
+    const QString text = tangledText(7, 4000);
+    const QByteArray bytes = text.toUtf8();
+    const auto agree = [](const auto *units, qsizetype count) {
+        using Scan = BlockScan<std::remove_const_t<std::remove_pointer_t<decltype(units)>>>;
+        for (qsizetype at = 0; at + Scan::Units < count; ++at) {
+            const auto fast = Scan::lineMarks(units + at);
+            const auto plain = Scan::lineMarksPlain(units + at);
+            const auto separators
+                = [&](auto marks) { return marks(units + at, u':', u'/', u'\r', u'\n'); };
+            if (fast.lineFeeds != plain.lineFeeds || fast.carriageReturns != plain.carriageReturns
+                || fast.commentStarts != plain.commentStarts
+                || separators(Scan::unitsOf) != separators(Scan::unitsOfPlain))
+                return at;
+        }
+        return qsizetype(-1);
+    };
+    if (wide)
+        QCOMPARE(agree(reinterpret_cast<const char16_t *>(text.utf16()), text.size()), -1);
+    else
+        QCOMPARE(agree(reinterpret_cast<const uchar *>(bytes.constData()), bytes.size()), -1);
 }
 
 // Large UTF-16 text is checked for lone surrogates in pieces side by side: a pair across

@@ -2,6 +2,7 @@
 #ifndef RANKING_RUNSORTER_H
 #define RANKING_RUNSORTER_H
 
+#include "itemsort.h"
 #include "keys.h"
 #include "prefetch.h"
 #include "sortstate.h"
@@ -190,21 +191,25 @@ private:
         }
     }
 
-    // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of the
-    // time it took with the American flag sort before it (both built into the program and
-    // run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written sort stays only
-    // where it saves a fifth. Not stable, nor need it be: equal keys are told apart after,
-    // and copies of a text share its rank. So few that a plain sort is as quick are sorted so.
-    static void sortItems(Item *items, qsizetype count)
+    // Boost's radix sort for large runs, not a hand-written one: a load with it takes 0.83
+    // to 1.04 of the time it took with the American flag sort before it (both built into
+    // the program and run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written
+    // sort stays only where it saves a fifth. Runs that fit in the core's own cache, where
+    // boost compares items, get a pass a byte. Not stable, nor need it be: equal keys are
+    // told apart after, and copies of a text share its rank. So few that a plain sort is
+    // as quick are sorted so.
+    void sortItems(Item *items, qsizetype count)
     {
         const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
         if (count <= FewTied) {
             std::sort(items, items + count, byKey);
-            return;
+        } else if (count <= ByteSortedUpTo) {
+            radixSortItems(items, count, m_scratch);
+        } else {
+            boost::sort::spreadsort::integer_sort(
+                items, items + count,
+                [](const Item &item, unsigned shift) { return item.key >> shift; }, byKey);
         }
-        boost::sort::spreadsort::integer_sort(
-            items, items + count,
-            [](const Item &item, unsigned shift) { return item.key >> shift; }, byKey);
     }
 
     void sortByComparison(Item *items, qsizetype count, qsizetype offset, qsizetype at)
@@ -238,6 +243,7 @@ private:
 
     SortState<Keys> &m_state;
     const Keys &m_keys;
+    std::vector<Item> m_scratch; // for radixSortItems, kept from run to run
 };
 
 } // namespace ranking

@@ -32,6 +32,9 @@ constexpr qsizetype ByteSortedUpTo = 1 << 16;
 // enough that what they fetch stays in the core's own cache until it is read.
 constexpr qsizetype FetchBatch = 256;
 
+// How many texts, spread evenly, tell where the keys of all of them likely first differ.
+constexpr qsizetype SampledTexts = 4096;
+
 // How many items ahead the sort's loops over the order ask for each item's key and length,
 // read at random: further than the ranking's other loops, which read one table each.
 constexpr qsizetype ItemsAhead = 64;

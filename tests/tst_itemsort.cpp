@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Sorting a run's items by their keys a byte at a time, against a plain stable sort.
+// Sorting a run's items by their keys a byte at a time, against a plain sort.
 #include "ranking/itemsort.h"
 #include "ranking/sortstate.h"
 
@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 using namespace ranking;
@@ -23,11 +24,21 @@ std::vector<Item> randomItems(QRandomGenerator &random, int count, quint64 mask,
     return items;
 }
 
-bool sameItems(const std::vector<Item> &a, const std::vector<Item> &b)
+// The same keys in the same order, and the same items for each key, in any order.
+bool sameOrder(std::vector<Item> got, std::vector<Item> want)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Item &x, const Item &y) {
-        return x.key == y.key && x.id == y.id && x.length == y.length;
-    });
+    const auto keysEqual = [](const Item &x, const Item &y) { return x.key == y.key; };
+    if (!std::equal(got.begin(), got.end(), want.begin(), want.end(), keysEqual))
+        return false;
+    const auto byAll = [](const Item &x, const Item &y) {
+        return std::tie(x.key, x.id, x.length) < std::tie(y.key, y.id, y.length);
+    };
+    std::sort(got.begin(), got.end(), byAll);
+    std::sort(want.begin(), want.end(), byAll);
+    return std::equal(
+        got.begin(), got.end(), want.begin(), want.end(), [](const Item &x, const Item &y) {
+            return x.key == y.key && x.id == y.id && x.length == y.length;
+        });
 }
 
 } // namespace
@@ -37,11 +48,11 @@ class TestItemSort : public QObject
     Q_OBJECT
 
 private slots:
-    void sortsAsAStableSortByKey_data();
-    void sortsAsAStableSortByKey();
+    void sortsAsAPlainSortByKey_data();
+    void sortsAsAPlainSortByKey();
 };
 
-void TestItemSort::sortsAsAStableSortByKey_data()
+void TestItemSort::sortsAsAPlainSortByKey_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<quint64>("mask"); // the bits in which keys may differ
@@ -60,9 +71,15 @@ void TestItemSort::sortsAsAStableSortByKey_data()
     QTest::newRow("digits of text, as a run's keys are")
         << 65536 << quint64(0x0F0F0F000F0F0F0Full) << 0;
     QTest::newRow("a scratch larger than the run") << 100 << all << 5000;
+    QTest::newRow("few, by comparison") << 16 << all << 0;
+    QTest::newRow("too many for the cache, all bytes differ") << 300000 << all << 0;
+    QTest::newRow("too many for the cache, parts still too many")
+        << 1000000 << quint64(0x0300000000000F0Full) << 0;
+    QTest::newRow("too many for the cache, a byte apart")
+        << 200000 << quint64(0x0000FF0000000000ull) << 0;
 }
 
-void TestItemSort::sortsAsAStableSortByKey()
+void TestItemSort::sortsAsAPlainSortByKey()
 {
     QFETCH(int, count);
     QFETCH(quint64, mask);
@@ -72,11 +89,10 @@ void TestItemSort::sortsAsAStableSortByKey()
     const quint64 base = 0x3030303030303030ull & ~mask;
     std::vector<Item> items = randomItems(random, count, mask, base);
     std::vector<Item> want = items;
-    std::stable_sort(
-        want.begin(), want.end(), [](const Item &a, const Item &b) { return a.key < b.key; });
+    std::sort(want.begin(), want.end(), [](const Item &a, const Item &b) { return a.key < b.key; });
     std::vector<Item> scratch(size_t(scratchBefore), Item {1, 2, 3});
-    radixSortItems(items.data(), count, scratch);
-    QVERIFY(sameItems(items, want));
+    sortItemsByKey(items.data(), count, scratch);
+    QVERIFY(sameOrder(items, want));
 }
 
 QTEST_GUILESS_MAIN(TestItemSort)

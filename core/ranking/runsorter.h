@@ -9,8 +9,6 @@
 
 #include <QtGlobal>
 
-#include <boost/sort/spreadsort/integer_sort.hpp>
-
 #include <algorithm>
 #include <vector>
 
@@ -191,26 +189,9 @@ private:
         }
     }
 
-    // Boost's radix sort for large runs, not a hand-written one: a load with it takes 0.83
-    // to 1.04 of the time it took with the American flag sort before it (both built into
-    // the program and run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written
-    // sort stays only where it saves a fifth. Runs that fit in the core's own cache, where
-    // boost compares items, get a pass a byte. Not stable, nor need it be: equal keys are
-    // told apart after, and copies of a text share its rank. So few that a plain sort is
-    // as quick are sorted so.
-    void sortItems(Item *items, qsizetype count)
-    {
-        const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
-        if (count <= FewTied) {
-            std::sort(items, items + count, byKey);
-        } else if (count <= ByteSortedUpTo) {
-            radixSortItems(items, count, m_scratch);
-        } else {
-            boost::sort::spreadsort::integer_sort(
-                items, items + count,
-                [](const Item &item, unsigned shift) { return item.key >> shift; }, byKey);
-        }
-    }
+    // A hand-written radix sort, in place of boost's, which compared the items of runs
+    // below a thousand and of the parts it split larger ones into: see itemsort.h.
+    void sortItems(Item *items, qsizetype count) { sortItemsByKey(items, count, m_scratch); }
 
     void sortByComparison(Item *items, qsizetype count, qsizetype offset, qsizetype at)
     {
@@ -243,7 +224,7 @@ private:
 
     SortState<Keys> &m_state;
     const Keys &m_keys;
-    std::vector<Item> m_scratch; // for radixSortItems, kept from run to run
+    std::vector<Item> m_scratch; // for sortItemsByKey, kept from run to run
 };
 
 } // namespace ranking

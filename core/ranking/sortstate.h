@@ -25,9 +25,6 @@ constexpr qsizetype LargeRunFrom = 1 << 15;
 constexpr int BucketBits = 8;
 // So few items are sorted by comparing their keys, as quickly as by their bytes.
 constexpr qsizetype FewTied = 16;
-// Up to this many items (16 bytes each), a run sorted on one thread fits in the core's own
-// cache and is sorted a byte at a time.
-constexpr qsizetype ByteSortedUpTo = 1 << 16;
 // How many texts are asked for from memory at once: enough for the waits to overlap, few
 // enough that what they fetch stays in the core's own cache until it is read.
 constexpr qsizetype FetchBatch = 256;

@@ -38,26 +38,29 @@ public:
     {
         quint32 *const order = m_state.sorted.order.data() + run.begin;
         const qsizetype count = run.size();
-        std::vector<Item> items(static_cast<size_t>(count));
+        // Kept from run to run: fresh memory for each would cost a fault a page.
+        if (m_items.size() < size_t(count))
+            m_items.resize(size_t(count));
+        Item *const items = m_items.data();
         for (qsizetype i = 0; i < count; ++i) {
             if (i + ItemsAhead < count)
                 prefetch(m_state.levelKeys.data() + order[i + ItemsAhead]);
             const quint32 id = order[i];
             items[size_t(i)] = {m_state.levelKeys[id], id, 0};
         }
-        sortItems(items.data(), count);
+        sortItems(items, count);
         std::vector<Run> deeper; // positions in `items`
         quint8 *const groupStart = m_state.sorted.groupStart.data() + run.begin;
-        eachTie(items.data(), count, groupStart, [&](qsizetype begin, qsizetype end) {
+        eachTie(items, count, groupStart, [&](qsizetype begin, qsizetype end) {
             if (tied && end - begin > FewTied)
                 tied->push_back({run.begin + begin, run.begin + end});
             else
                 deeper.push_back({begin, end});
         });
-        readLengths(items.data(), deeper);
+        readLengths(items, deeper);
         deeper.erase(std::remove_if(deeper.begin(), deeper.end(),
                          [&](const Run &group) {
-                             return endsHere(items.data() + group.begin, group.size(), offset,
+                             return endsHere(items + group.begin, group.size(), offset,
                                  groupStart + group.begin);
                          }),
             deeper.end());
@@ -71,9 +74,9 @@ public:
                  ++end)
                 held += deeper[end].size();
             if (!isBatch(first))
-                fetchTexts(items.data(), deeper, first, end);
+                fetchTexts(items, deeper, first, end);
             for (size_t r = first; r < end; ++r)
-                finish(items.data() + deeper[r].begin, deeper[r].size(), offset + KeyBytes,
+                finish(items + deeper[r].begin, deeper[r].size(), offset + KeyBytes,
                     run.begin + deeper[r].begin);
             first = end;
         }
@@ -224,6 +227,7 @@ private:
 
     SortState<Keys> &m_state;
     const Keys &m_keys;
+    std::vector<Item> m_items; // the run's, for sort()
     std::vector<Item> m_scratch; // for sortItemsByKey, kept from run to run
 };
 

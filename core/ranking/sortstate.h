@@ -44,8 +44,8 @@ struct Run
     qsizetype size() const { return end - begin; }
 };
 
-// What gets sorted on one thread: the key of a text's bytes at the current depth, and
-// which text it is.
+// What gets sorted on one thread: the key of a text's bytes at the current depth, which
+// text it is, and its length, read only once its key ties with another's.
 struct Item
 {
     quint64 key;

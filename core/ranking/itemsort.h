@@ -18,7 +18,7 @@ namespace ranking {
 
 // Up to this many items (16 bytes each), a run fits in the core's own cache with as many
 // again beside it.
-constexpr qsizetype InCacheItems = 1 << 16;
+constexpr qsizetype InCacheItems = 1 << 14;
 
 // The bits in which the keys of `count` items differ.
 inline quint64 differingBits(const Item *items, qsizetype count)

@@ -115,9 +115,10 @@ private:
 
     // Gives the items of `groups` their lengths, each asked for ItemsAhead items before it
     // is read, across the groups: most hold two or three items.
-    void readLengths(Item *items, const std::vector<Run> &groups) const
+    void readLengths(Item *items, const std::vector<Run> &groups)
     {
-        std::vector<Item *> tied;
+        std::vector<Item *> &tied = m_tiedItems;
+        tied.clear();
         for (const Run &group : groups) {
             for (qsizetype i = group.begin; i < group.end; ++i)
                 tied.push_back(items + i);
@@ -228,6 +229,7 @@ private:
     SortState<Keys> &m_state;
     const Keys &m_keys;
     std::vector<Item> m_items; // the run's, for sort()
+    std::vector<Item *> m_tiedItems; // for readLengths, kept from run to run
     std::vector<Item> m_scratch; // for sortItemsByKey, kept from run to run
 };
 

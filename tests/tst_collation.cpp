@@ -254,15 +254,21 @@ void TestCollation::manyTextsOnManyThreads()
 
 // Many texts that agree for their first bytes and a few that differ there, together in
 // one place of the file: wherever that place is, the few must sort after the rest, even
-// when the texts are spread over buckets in slices.
+// when the texts are spread over buckets in slices, and where the rest differ within the
+// first key read, as a sample of the texts finds.
 void TestCollation::aFewDifferWhereTheRestAgree_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("where"); // where in the file the few stand, from 0 to 1
+    QTest::addColumn<int>("restAgree"); // how many letters the rest share before a number
+    QTest::addColumn<int>("fewDifferAt"); // where the few have another letter
     for (const char *locale : {"C", "en_US"}) {
-        QTest::addRow("%s, at the start", locale) << locale << 0.0;
-        QTest::addRow("%s, in the middle", locale) << locale << 0.5;
-        QTest::addRow("%s, at the end", locale) << locale << 1.0;
+        QTest::addRow("%s, at the start", locale) << locale << 0.0 << 16 << 8;
+        QTest::addRow("%s, in the middle", locale) << locale << 0.5 << 16 << 8;
+        QTest::addRow("%s, at the end", locale) << locale << 1.0 << 16 << 8;
+        QTest::addRow("%s, at the start, within the first key", locale) << locale << 0.0 << 6 << 2;
+        QTest::addRow("%s, in the middle, within the first key", locale) << locale << 0.5 << 6 << 2;
+        QTest::addRow("%s, at the end, within the first key", locale) << locale << 1.0 << 6 << 2;
     }
 }
 
@@ -270,15 +276,20 @@ void TestCollation::aFewDifferWhereTheRestAgree()
 {
     QFETCH(QString, locale);
     QFETCH(double, where);
+    QFETCH(int, restAgree);
+    QFETCH(int, fewDifferAt);
     constexpr int Lines = 100000;
     constexpr int Few = 5;
     const int firstOfFew = int(where * (Lines - Few));
+    const QString rest(restAgree, u'a');
+    QString fewStart = rest;
+    fewStart[fewDifferAt] = u'b';
     QStringList lines;
     for (int i = 0; i < Lines; ++i) {
         const bool few = i >= firstOfFew && i < firstOfFew + Few;
         // The few are numbered from 0, so that only their first bytes put them last.
-        lines.append((few ? QStringLiteral("aaaaaaaabaaaaaaa") : QString(16, u'a'))
-            + QString::number(few ? i - firstOfFew : i) + QStringLiteral(":t"));
+        lines.append((few ? fewStart : rest) + QString::number(few ? i - firstOfFew : i)
+            + QStringLiteral(":t"));
     }
     const QLocale language(locale);
     const LineStorePtr store = loadBytes(lines.join(u'\n').toUtf8(), language, 16);

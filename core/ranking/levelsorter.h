@@ -14,6 +14,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,7 @@ public:
         std::vector<Run> runs;
         if (m_state.count > 1)
             runs.push_back({0, m_state.count});
-        const qsizetype firstOffset = firstDifferingOffset();
+        const qsizetype firstOffset = loadFirstKeys();
         for (qsizetype offset = firstOffset; !runs.empty(); offset += KeyBytes) {
             if (offset >= ComparisonDepth) {
                 const std::vector<size_t> batches = batchesOf(runs);
@@ -54,7 +55,8 @@ public:
                 });
                 break;
             }
-            loadKeys(offset);
+            if (offset != firstOffset)
+                loadKeys(offset);
             runs = sortLevel(runs, offset, offset == firstOffset);
             m_state.inTextOrder = false;
             markTied(runs);
@@ -109,6 +111,62 @@ private:
                 ++equalBytes;
             return offset + equalBytes / Keys::UnitBytes * Keys::UnitBytes;
         }
+    }
+
+    // Loads the keys of the first depth, from where they first differ, and gives where
+    // that is. A pass over every text to find it costs as much as loading them: where a
+    // sample of the texts differs within the first key, its offset is taken, and the
+    // loading checks that every text agrees with the first before it. One that does not
+    // sends it the long way.
+    qsizetype loadFirstKeys()
+    {
+        if (m_state.count < 2)
+            return 0;
+        if (const std::optional<qsizetype> offset = sampledDifferingOffset()) {
+            if (loadKeysAgreeingBefore(*offset))
+                return *offset;
+        }
+        const qsizetype offset = firstDifferingOffset();
+        if (offset < ComparisonDepth)
+            loadKeys(offset);
+        return offset;
+    }
+
+    // Where the keys of a few thousand texts spread evenly, the first among them, first
+    // differ, rounded down to whole units; none where they agree for a whole key.
+    std::optional<qsizetype> sampledDifferingOffset() const
+    {
+        const qsizetype samples = std::min<qsizetype>(m_state.count, SampledTexts);
+        quint64 differing = 0;
+        const quint64 first = m_state.keys.keyAt(0, 0);
+        for (qsizetype k = 1; k < samples; ++k)
+            differing |= m_state.keys.keyAt(k * m_state.count / samples, 0) ^ first;
+        if (differing == 0)
+            return std::nullopt;
+        qsizetype equalBytes = 0;
+        while (!(differing >> (56 - 8 * equalBytes) & 0xFF))
+            ++equalBytes;
+        return equalBytes / Keys::UnitBytes * Keys::UnitBytes;
+    }
+
+    // Loads the keys at `offset`, below KeyBytes; whether every text's bytes before it are
+    // the first text's.
+    bool loadKeysAgreeingBefore(qsizetype offset)
+    {
+        const quint64 before = offset == 0 ? 0 : ~quint64(0) << (64 - 8 * offset);
+        const quint64 first = m_state.keys.keyAt(0, 0);
+        std::vector<quint64> differing(m_slices.count(), 0);
+        m_state.pool.run(m_slices.count(), [&](size_t k) {
+            quint64 local = 0;
+            for (qsizetype i = m_slices.begin(k); i < m_slices.end(k); ++i) {
+                m_state.levelKeys[size_t(i)] = m_state.keys.keyAt(i, offset);
+                if (before != 0)
+                    local |= m_state.keys.keyAt(i, 0) ^ first;
+            }
+            differing[k] = local & before;
+        });
+        return std::all_of(
+            differing.begin(), differing.end(), [](quint64 bits) { return bits == 0; });
     }
 
     void loadKeys(qsizetype offset)

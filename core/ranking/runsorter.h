@@ -2,12 +2,12 @@
 #ifndef RANKING_RUNSORTER_H
 #define RANKING_RUNSORTER_H
 
+#include "itemsort.h"
 #include "keys.h"
+#include "prefetch.h"
 #include "sortstate.h"
 
 #include <QtGlobal>
-
-#include <boost/sort/spreadsort/integer_sort.hpp>
 
 #include <algorithm>
 #include <vector>
@@ -31,26 +31,39 @@ public:
     // Sorts `run` by the keys from `offset` on, marking where they change. With `tied`, the
     // parts of more than a few texts that still tie go there instead, for the next depth:
     // after the first depth they hold nearly every text, and the next keys of them all are
-    // best read in one pass in text order.
+    // best read in one pass in text order. Whether such a part ends here is left to that
+    // depth. Only the items that tie need their lengths: most stand alone by the key, and
+    // their lengths, one more read at random each, go unread.
     void sort(const Run &run, qsizetype offset, std::vector<Run> *tied)
     {
         quint32 *const order = m_state.sorted.order.data() + run.begin;
         const qsizetype count = run.size();
-        std::vector<Item> items(static_cast<size_t>(count));
+        // Kept from run to run: fresh memory for each would cost a fault a page.
+        if (m_items.size() < size_t(count))
+            m_items.resize(size_t(count));
+        Item *const items = m_items.data();
         for (qsizetype i = 0; i < count; ++i) {
             if (i + ItemsAhead < count)
-                m_state.fetchItem(order[i + ItemsAhead]);
+                prefetch(m_state.levelKeys.data() + order[i + ItemsAhead]);
             const quint32 id = order[i];
-            items[size_t(i)] = {m_state.levelKeys[id], id, m_keys.length(id)};
+            items[size_t(i)] = {m_state.levelKeys[id], id, 0};
         }
-        sortItems(items.data(), count);
+        sortItems(items, count);
         std::vector<Run> deeper; // positions in `items`
-        eachGroup(items.data(), count, offset, run.begin, [&](qsizetype begin, qsizetype end) {
+        quint8 *const groupStart = m_state.sorted.groupStart.data() + run.begin;
+        eachTie(items, count, groupStart, [&](qsizetype begin, qsizetype end) {
             if (tied && end - begin > FewTied)
                 tied->push_back({run.begin + begin, run.begin + end});
             else
                 deeper.push_back({begin, end});
         });
+        readLengths(items, deeper);
+        deeper.erase(std::remove_if(deeper.begin(), deeper.end(),
+                         [&](const Run &group) {
+                             return endsHere(items + group.begin, group.size(), offset,
+                                 groupStart + group.begin);
+                         }),
+            deeper.end());
         // Those still tied are finished a batch at a time, after their texts are asked for;
         // a group as large as a batch asks for its own as it reads them.
         const auto isBatch = [&](size_t r) { return deeper[r].size() >= FetchBatch; };
@@ -61,9 +74,9 @@ public:
                  ++end)
                 held += deeper[end].size();
             if (!isBatch(first))
-                fetchTexts(items.data(), deeper, first, end);
+                fetchTexts(items, deeper, first, end);
             for (size_t r = first; r < end; ++r)
-                finish(items.data() + deeper[r].begin, deeper[r].size(), offset + KeyBytes,
+                finish(items + deeper[r].begin, deeper[r].size(), offset + KeyBytes,
                     run.begin + deeper[r].begin);
             first = end;
         }
@@ -72,29 +85,51 @@ public:
     }
 
 private:
-    // For items [0, count) sorted by their keys at `offset`, standing from `at` in the
-    // order: marks where each group of equal keys starts, orders by length those that end
-    // at this depth, and gives reachFurther(begin, end) those that reach past it.
-    template<typename ReachFurther>
-    void eachGroup(Item *items, qsizetype count, qsizetype offset, qsizetype at,
-        const ReachFurther &reachFurther)
+    // For items [0, count) sorted by their keys, marks in `groupStart` where each group of
+    // equal keys starts, and gives tie(begin, end) each group of more than one.
+    template<typename Tie>
+    static void eachTie(const Item *items, qsizetype count, quint8 *groupStart, const Tie &tie)
     {
-        quint8 *const groupStart = m_state.sorted.groupStart.data() + at;
         qsizetype begin = 0;
         while (begin < count) {
             qsizetype end = begin + 1;
-            quint32 longest = items[begin].length;
             while (end < count && items[end].key == items[begin].key)
-                longest = std::max(longest, items[end++].length);
+                ++end;
             if (begin > 0)
                 groupStart[begin] = 1;
-            if (end - begin > 1) {
-                if (longest > offset + KeyBytes)
-                    reachFurther(begin, end);
-                else
-                    groupItemsByLength(items + begin, end - begin, groupStart + begin);
-            }
+            if (end - begin > 1)
+                tie(begin, end);
             begin = end;
+        }
+    }
+
+    // Whether `count` items that tie up to `offset` and carry their lengths all end within
+    // the keys there: then they are ordered by length, and nothing is left to read.
+    static bool endsHere(Item *items, qsizetype count, qsizetype offset, quint8 *groupStart)
+    {
+        if (longestOf(items, count) > offset + KeyBytes)
+            return false;
+        groupItemsByLength(items, count, groupStart);
+        return true;
+    }
+
+    // Gives the items of `groups` their lengths, each asked for ItemsAhead items before it
+    // is read, across the groups: most hold two or three items.
+    void readLengths(Item *items, const std::vector<Run> &groups)
+    {
+        std::vector<Item *> &tied = m_tiedItems;
+        tied.clear();
+        for (const Run &group : groups) {
+            for (qsizetype i = group.begin; i < group.end; ++i)
+                tied.push_back(items + i);
+        }
+        const size_t ahead = size_t(ItemsAhead);
+        for (size_t i = 0; i < std::min(ahead, tied.size()); ++i)
+            m_keys.fetchLength(tied[i]->id);
+        for (size_t i = 0; i < tied.size(); ++i) {
+            if (i + ahead < tied.size())
+                m_keys.fetchLength(tied[i + ahead]->id);
+            tied[i]->length = m_keys.length(tied[i]->id);
         }
     }
 
@@ -134,8 +169,10 @@ private:
             if (!allTie || longestOf(items, count) <= offset + KeyBytes)
                 break;
         }
-        eachGroup(items, count, offset, at, [&](qsizetype begin, qsizetype end) {
-            finish(items + begin, end - begin, offset + KeyBytes, at + begin);
+        quint8 *const groupStart = m_state.sorted.groupStart.data() + at;
+        eachTie(items, count, groupStart, [&](qsizetype begin, qsizetype end) {
+            if (!endsHere(items + begin, end - begin, offset, groupStart + begin))
+                finish(items + begin, end - begin, offset + KeyBytes, at + begin);
         });
     }
 
@@ -156,22 +193,9 @@ private:
         }
     }
 
-    // Boost's radix sort, not a hand-written one: a load with it takes 0.83 to 1.04 of the
-    // time it took with the American flag sort before it (both built into the program and
-    // run in turns, 1M and 10M lines, 10 and 2 cores), and a hand-written sort stays only
-    // where it saves a fifth. Not stable, nor need it be: equal keys are told apart after,
-    // and copies of a text share its rank. So few that a plain sort is as quick are sorted so.
-    static void sortItems(Item *items, qsizetype count)
-    {
-        const auto byKey = [](const Item &a, const Item &b) { return a.key < b.key; };
-        if (count <= FewTied) {
-            std::sort(items, items + count, byKey);
-            return;
-        }
-        boost::sort::spreadsort::integer_sort(
-            items, items + count,
-            [](const Item &item, unsigned shift) { return item.key >> shift; }, byKey);
-    }
+    // A hand-written radix sort, in place of boost's, which compared the items of runs
+    // below a thousand and of the parts it split larger ones into: see itemsort.h.
+    void sortItems(Item *items, qsizetype count) { sortItemsByKey(items, count, m_scratch); }
 
     void sortByComparison(Item *items, qsizetype count, qsizetype offset, qsizetype at)
     {
@@ -204,6 +228,9 @@ private:
 
     SortState<Keys> &m_state;
     const Keys &m_keys;
+    std::vector<Item> m_items; // the run's, for sort()
+    std::vector<Item *> m_tiedItems; // for readLengths, kept from run to run
+    std::vector<Item> m_scratch; // for sortItemsByKey, kept from run to run
 };
 
 } // namespace ranking

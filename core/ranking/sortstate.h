@@ -29,6 +29,9 @@ constexpr qsizetype FewTied = 16;
 // enough that what they fetch stays in the core's own cache until it is read.
 constexpr qsizetype FetchBatch = 256;
 
+// How many texts, spread evenly, tell where the keys of all of them likely first differ.
+constexpr qsizetype SampledTexts = 4096;
+
 // How many items ahead the sort's loops over the order ask for each item's key and length,
 // read at random: further than the ranking's other loops, which read one table each.
 constexpr qsizetype ItemsAhead = 64;
@@ -41,8 +44,8 @@ struct Run
     qsizetype size() const { return end - begin; }
 };
 
-// What gets sorted on one thread: the key of a text's bytes at the current depth, and
-// which text it is.
+// What gets sorted on one thread: the key of a text's bytes at the current depth, which
+// text it is, and its length, read only once its key ties with another's.
 struct Item
 {
     quint64 key;

@@ -36,10 +36,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Boost, headers only, is the same on any system: this one's serve (core/CMakeLists.txt
-# reaches them through a folder of their own, never through /usr/include).
-set(OXBROOK_HOST_BOOST_HEADERS /usr/include/boost)
-
 # moc, rcc and uic of Debian's own Qt of the same version serve the Windows build.
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)

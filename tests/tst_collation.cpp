@@ -136,6 +136,32 @@ QString describe(const QStringList &lines, const QList<quint32> &got, const QLis
     return {};
 }
 
+// An index of `text`: UTF-16 or UTF-8, each with its byte-order mark.
+QByteArray indexBytes(const QString &text, bool utf16Text)
+{
+    return utf16Text ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
+                     : markedUtf8(text);
+}
+
+// Loads `bytes` on one thread and on seven, and holds the lines read to `lines` and every
+// column's order to the collator's.
+void verifyOrdersOnThreads(
+    const QByteArray &bytes, const QLocale &language, const QStringList &lines, bool utf16Text)
+{
+    const Collation collation(language);
+    for (int threads : {1, 7}) {
+        const LineStorePtr store = loadBytes(bytes, language, threads);
+        QVERIFY(store);
+        QCOMPARE(store->isUtf16(), utf16Text);
+        QCOMPARE(storeLines(*store), lines);
+        for (int column = 0; column < LineStore::ColumnCount; ++column) {
+            const QList<quint32> want = referenceOrder(lines, column, collation);
+            const QList<quint32> got = orderOf(*store, column);
+            QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
+        }
+    }
+}
+
 } // namespace
 
 class TestCollation : public QObject
@@ -189,23 +215,8 @@ void TestCollation::orderFollowsTheCollator()
     if (lines.front().startsWith(QChar(QChar::ByteOrderMark)))
         lines.front().prepend(u'x');
     const QString text = lines.join(u'\n');
-    const QByteArray bytes = utf16Text
-        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
-        : markedUtf8(text);
     // The collation is made from a QLocale, so no system locale need be installed.
-    const QLocale language(locale);
-    const Collation collation(language);
-    for (int threads : {1, 7}) {
-        const LineStorePtr store = loadBytes(bytes, language, threads);
-        QVERIFY(store);
-        QCOMPARE(store->isUtf16(), utf16Text);
-        QCOMPARE(storeLines(*store), lines);
-        for (int column = 0; column < LineStore::ColumnCount; ++column) {
-            const QList<quint32> want = referenceOrder(lines, column, collation);
-            const QList<quint32> got = orderOf(*store, column);
-            QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
-        }
-    }
+    verifyOrdersOnThreads(indexBytes(text, utf16Text), QLocale(locale), lines, utf16Text);
 }
 
 // Enough texts that the ranking spreads them over buckets and threads; every thread count
@@ -321,8 +332,7 @@ void TestCollation::textsCountedFromManyBases()
     QFETCH(bool, utf16);
     const QStringList lines = randomLines(7, blockBits < 8 ? 3000 : 40000, Mix::MostlyAscii);
     const QString text = lines.join(u'\n');
-    const QByteArray bytes
-        = utf16 ? QByteArray("\xFF\xFE") + ::utf16(text, QSysInfo::LittleEndian) : markedUtf8(text);
+    const QByteArray bytes = indexBytes(text, utf16);
     const QLocale language(locale);
     QList<quint32> want[LineStore::ColumnCount];
     for (int column = 0; column < LineStore::ColumnCount; ++column)
@@ -429,21 +439,7 @@ void TestCollation::fieldsCutWhereTheLinesSay()
     QFETCH(bool, utf16Text);
     QStringList lines;
     const QString text = tangledFieldsText(qHash(locale), lines);
-    const QByteArray bytes = utf16Text
-        ? QByteArray("\xFF\xFE") + utf16(text, QSysInfo::LittleEndian)
-        : markedUtf8(text);
-    const QLocale language(locale);
-    const Collation collation(language);
-    for (int threads : {1, 7}) {
-        const LineStorePtr store = loadBytes(bytes, language, threads);
-        QVERIFY(store);
-        QCOMPARE(storeLines(*store), lines);
-        for (int column = 0; column < LineStore::ColumnCount; ++column) {
-            const QList<quint32> want = referenceOrder(lines, column, collation);
-            const QList<quint32> got = orderOf(*store, column);
-            QVERIFY2(got == want, qPrintable(describe(lines, got, want)));
-        }
-    }
+    verifyOrdersOnThreads(indexBytes(text, utf16Text), QLocale(locale), lines, utf16Text);
 }
 
 // The vector checks of a text's units agree with a unit at a time, at every length and

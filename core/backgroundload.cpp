@@ -25,6 +25,15 @@ BackgroundLoad::BackgroundLoad(Load load)
     });
 }
 
+BackgroundLoad::BackgroundLoad(
+    const QString &path, const Collation &collation, WorkerPool &pool, IndexReadOptions options)
+    : BackgroundLoad([path, &collation, &pool, options = std::move(options)](
+                         const std::function<void(double)> &progress) mutable {
+        options.progress = progress;
+        return loadIndexFile(path, collation, pool, options);
+    })
+{ }
+
 BackgroundLoad::~BackgroundLoad()
 {
     if (m_thread.joinable())

@@ -5,6 +5,7 @@
 #include "indexloader.h"
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>
@@ -25,6 +26,9 @@ public:
     using Load = std::function<IndexLoadResult(const std::function<void(double)> &progress)>;
 
     explicit BackgroundLoad(Load load);
+    // Loads the index file at `path` as loadIndexFile() does, reporting its progress itself.
+    BackgroundLoad(const QString &path, const Collation &collation, WorkerPool &pool,
+        IndexReadOptions options = {});
     // Waits for the load to end, if wait() has not.
     ~BackgroundLoad();
     BackgroundLoad(const BackgroundLoad &) = delete;

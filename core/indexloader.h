@@ -8,7 +8,6 @@
 #include <QByteArrayView>
 #include <QString>
 
-
 class Collation;
 class WorkerPool;
 

@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 namespace {
@@ -85,11 +84,7 @@ QString loaded(const QString &name)
 
 IndexLoadResult Form1::loadIndex(const QString &path, LoadWindow window)
 {
-    BackgroundLoad load([&](const std::function<void(double)> &progress) {
-        IndexReadOptions options;
-        options.progress = progress;
-        return loadIndexFile(path, *m_collation, *m_pool, options);
-    });
+    BackgroundLoad load(path, *m_collation, *m_pool);
     return waitForLoad(load, path, window);
 }
 

@@ -14,7 +14,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -44,17 +43,6 @@ QByteArray numberedIndex(int lines)
     return bytes;
 }
 
-// Loads `path` on a thread of its own while `waiting` is called here.
-IndexLoadResult loadBeside(const QString &path, const Collation &collation, WorkerPool &pool,
-    const std::function<void(double)> &waiting, IndexReadOptions options = {})
-{
-    BackgroundLoad load([&](const std::function<void(double)> &progress) {
-        options.progress = progress;
-        return loadIndexFile(path, collation, pool, options);
-    });
-    return load.wait(waiting, 1);
-}
-
 } // namespace
 
 void TestBackgroundLoad::beginsAtOnce()
@@ -67,9 +55,7 @@ void TestBackgroundLoad::beginsAtOnce()
     QSemaphore read;
     IndexReadOptions options;
     IndexReadTesting::setAfterPiece(options, [&](qint64) { read.release(); });
-    BackgroundLoad load([&](const std::function<void(double)> &) {
-        return loadIndexFile(path, collation, pool, options);
-    });
+    BackgroundLoad load(path, collation, pool, options);
     QVERIFY(read.tryAcquire(1, 10000));
     const IndexLoadResult result = load.wait([](double) {}, 1);
     QVERIFY(result.ok());
@@ -102,7 +88,7 @@ void TestBackgroundLoad::aLoadBesideTheCallerGoesOnWhileItWaits()
             callerSawIt.release();
         calledElsewhere = calledElsewhere || std::this_thread::get_id() != caller;
     };
-    const IndexLoadResult beside = loadBeside(path, collation, pool, waiting, options);
+    const IndexLoadResult beside = BackgroundLoad(path, collation, pool, options).wait(waiting, 1);
     QVERIFY(callerCameWhileHeld);
     QVERIFY(!calledElsewhere);
     QVERIFY(beside.ok());
@@ -134,8 +120,8 @@ void TestBackgroundLoad::aLoadBesideTheCallerFailsAsItWould()
     WorkerPool pool(2);
     IndexReadOptions options;
     options.memoryLimit = memoryLimit;
-    const IndexLoadResult result = loadBeside(
-        dir.filePath(name), collation, pool, [](double) {}, options);
+    const IndexLoadResult result
+        = BackgroundLoad(dir.filePath(name), collation, pool, options).wait([](double) {}, 1);
     QCOMPARE(result.error, error);
     QVERIFY(!result.lines);
 }
@@ -148,9 +134,9 @@ void TestBackgroundLoad::aCallbackThatThrowsOutlivesNoLoad()
     const QString path = writeFile(dir.filePath("index.txt"), numberedIndex(50000));
     const Collation collation(QLocale::c());
     WorkerPool pool(2);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, loadBeside(path, collation, pool, [](double) {
-        throw std::runtime_error("paint failed");
-    }));
+    BackgroundLoad load(path, collation, pool);
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error, load.wait([](double) { throw std::runtime_error("paint failed"); }, 1));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundLoad)
